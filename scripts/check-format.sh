@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the project is not formatted as .clang-format says.
+# scripts/check-format.sh --fix formats them in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.h.in' 2>/dev/null | grep -v '\.h\.in$' || true)
+[ ${#files[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--fix" ]; then
+  clang-format -i "${files[@]}"
+else
+  clang-format --dry-run -Werror "${files[@]}"
+fi
