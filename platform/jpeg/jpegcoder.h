@@ -26,17 +26,37 @@ struct Errors {
 // Makes errors the error manager as described above, ready for a new coder.
 void useErrors(Errors& errors);
 
-// A decompressor with its error manager. The parts of a caller that may jump back
+// Limits of decoding a picture from outside, as djpeg's -maxmemory and -maxscans set
+// them: a small hostile file must not hold gigabytes or take minutes.
+// libjpeg's whole-picture buffers (a progressive photo's coefficients, two bytes for
+// each of its 64 per block): 512 MB holds a 170-megapixel progressive 4:2:0 photo,
+// beyond any camera's.
+inline constexpr long kMaxDecodeMemory = 512L * 1024 * 1024;
+// Scans of a progressive photo: encoders write about ten; each scan is a pass over
+// the whole buffer, so thousands of them cost minutes.
+inline constexpr int kMaxScans = 100;
+// Comment and application markers skipped before the picture: cameras write a few.
+inline constexpr int kMaxMarkers = 1000;
+
+// A decompressor with its error manager, held to the limits above: past one, the
+// call in progress fails with its own message. The parts of a caller that may jump back
 // (between its setjmp on errors.back and the end of the libjpeg calls) must hold no
 // objects with destructors.
 struct Decompressor {
     jpeg_decompress_struct info{};
     Errors errors{};
+    // Counts scans as libjpeg reports its progress.
+    jpeg_progress_mgr progress{};
+    int markers = 0;
     Decompressor();
     ~Decompressor();
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 };
+
+// The bytes libjpeg's whole-picture buffers will take for a progressive photo whose
+// header was read (0 for a baseline one, which needs none).
+double coefficientBytes(const jpeg_decompress_struct& info);
 
 // A compressor with its error manager, writing into bytes it owns (destination).
 struct Compressor {
