@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
@@ -45,6 +44,7 @@
 #include "app/orderlistpanel.h"
 #include "app/photohint.h"
 #include "app/uploadsteps.h"
+#include "app/usagehints.h"
 #include "formats/catalogue.h"
 #include "formats/messages.h"
 #include "images/ShowImage.h"
@@ -202,15 +202,15 @@ void TForm1::OpenOrderTable() {
         dialogs_.showError(e.text());
         return;
     }
-    if (const std::optional<QString> problem =
-            state_.openOrder(folder + QStringLiteral("Data.csv"))) {
-        dialogs_.showError(*problem);
+    if (const platform::Done opened = state_.openOrder(folder + QStringLiteral("Data.csv"));
+        !opened) {
+        dialogs_.showError(opened.error());
     }
 }
 
 void TForm1::ReopenOrderTable() {
-    if (const std::optional<QString> problem = state_.saveOrder()) {
-        dialogs_.showError(*problem);
+    if (const platform::Done saved = state_.saveOrder(); !saved) {
+        dialogs_.showError(saved.error());
     }
 }
 
@@ -731,39 +731,6 @@ QLabel* picture(QWidget* owner, const char* name, const char* artwork) {
     return label;
 }
 
-// The first usage hint, also the first information text.
-QString choosingFilesText() {
-    return QStringLiteral(
-        "Для выбора файлов Вы можете нажать кнопку \"Выбрать файлы\", нажать кнопку Ins на "
-        "клавиатуре или просто перетащить файлы из проводника на окно программы");
-}
-
-void fillHelpStrings(std::array<QString, 31>& help) {
-    help[0] = choosingFilesText();
-    help[1] = QStringLiteral("Для просмотра файла кликните на нем 2 раза.");
-    help[2] = QStringLiteral("Чтобы удалить файл из списка нажмите Delete");
-    help[3] = QStringLiteral(
-        "Нажмите правую кнопку мышки над списком файлов для дополнительных возможностей.");
-    help[4] = QStringLiteral("Нажмите F1 для инфорамции");
-}
-
-void fillInfoStrings(std::array<QString, 31>& info) {
-    info[0] = choosingFilesText();
-    info[1] = QStringLiteral(
-        "Фотокнига (или евроальбом) – это совершенно уникальный способ оформления "
-        "фотографий!\r\nФотокнига (или евроальбом) – это совершенно уникальный способ "
-        "оформления фотографий. Теперь Вы можете самостоятельно выбирать формат альбома, "
-        "выбрать обложку и количество страниц. С фотографиями будут работать "
-        "профессиональные дизайнеры. В итоге Вы получите неповторимую книгу, "
-        "наполненнуюсамыми любимыми фотографиями. Каждая книга изготавливается вручную, по "
-        "индивидуальному заказу – Вы не сможете купить ничего подобного в магазине. "
-        "Уникальным есть и то, что каждый разворот книги – это цельная композиция, состоящая "
-        "из нескольких фотографий. Наиболее популярны – Свадебная книга, Семейная книга, "
-        "Портретная книга. Так же Вы можете оформить фотографии с различных семейных "
-        "торжеств – рождения ребенка, юбилея, Вы можете создать иллюстрированный альбом "
-        "путешествий. Это несомненно, бесценный подарок.");
-}
-
 }  // namespace
 
 void TForm1::CreateCommands() {
@@ -906,30 +873,10 @@ void TForm1::CreateShell() {
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label1->setPalette(red);
 
-    fillHelpStrings(HelpString);
-    Label2 = new QLabel(HelpString[0], this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(geometry::Label2);
-    Label2->setFont(platform::windowFont("MS Sans Serif", 11, true));
-    Label2->setWordWrap(true);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette blue = Label2->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 147, 221));
-    Label2->setPalette(blue);
-
-    Label3 = new ClickableLabel("Label3", geometry::Label3, this);
-    Label3->setText(HelpString[0]);
-    Label3->setFont(platform::windowFont("Verdana", 12, true));
-    Label3->setWordWrap(true);
-    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The list layout's "?" and "X" lie in the information panel's corner: its text
-    // keeps clear of it, and a long text is set smaller rather than cut.
-    Label3->keepClear(
-        geometry::kPanelCorner.translated(-geometry::Label3.topLeft()).adjusted(-8, 0, 0, 6));
-    Label3->setShrinkToFit(true);
-    QPalette white = Label3->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Label3->setPalette(white);
+    hints_ = new UsageHints(*this);
+    Label2 = hints_->hintLabel();
+    Label3 = hints_->infoLabel();
+    Timer1 = hints_->timer();
     connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
 
     const auto hot = [this](const char* name, const QRect& place, const char* hint,
@@ -1008,12 +955,6 @@ void TForm1::CreateShell() {
     DBGrid1->raise();
     Image1->lower();
     Image2->lower();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(30000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
 }
 
 void TForm1::SwitchLayout(bool startUp) {
@@ -1041,17 +982,15 @@ void TForm1::StopBannerFetch() {
 }
 
 void TForm1::Timer1Timer() {
-    fillHelpStrings(HelpString);
-    Label2->setText(HelpString[QRandomGenerator::global()->bounded(5)]);
+    hints_->showNextHint();
 }
 
 void TForm1::JvTransparentButton12Click() {
-    fillInfoStrings(InfoString);
-    Label3->setText(InfoString[QRandomGenerator::global()->bounded(2)]);
+    const QString info = hints_->showNextInfo();
     // In the list layout the panel is hidden: the text shows beside the "i" instead.
     if (Data.rowCount() > 0 && isVisible()) {
-        QToolTip::showText(mapToGlobal(geometry::btnInfo.bottomLeft() + QPoint(0, 4)),
-                           Label3->text(), this, geometry::btnInfo, 20000);
+        QToolTip::showText(mapToGlobal(geometry::btnInfo.bottomLeft() + QPoint(0, 4)), info, this,
+                           geometry::btnInfo, 20000);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <array>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -14,6 +13,7 @@
 
 class LabBanner;
 class OrderListPanel;
+class UsageHints;
 class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -259,8 +259,6 @@ public:
     TSendFilesTask*& SendTask;
 
 private:
-    std::array<QString, 31> HelpString;
-    std::array<QString, 31> InfoString;
     TfrmHelp* helpWindow_ = nullptr;
     TformSession* sessionWindow_ = nullptr;
     TForm3* progressWindow_ = nullptr;
@@ -277,6 +275,8 @@ private:
     // What the banner shows, how it is fetched and when it animates.
     LabBanner* banner_ = nullptr;
     QTimer* Timer1 = nullptr;
+    // The texts of Label2 and Label3, and Timer1 that changes Label2's.
+    UsageHints* hints_ = nullptr;
     // The welcome screen and the list layout, each with the widgets it alone shows.
     std::unique_ptr<WindowLayouts> layouts_;
     QAction* actShowImage = nullptr;

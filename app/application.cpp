@@ -130,7 +130,7 @@ void Program::shutdown() {
     }
     form1_->stopUpload();
     form1_->FormDestroy();
-    if (const std::optional<QString> problem = state_.closeOrder()) {
-        dialogs_.showError(*problem);
+    if (const platform::Done closed = state_.closeOrder(); !closed) {
+        dialogs_.showError(closed.error());
     }
 }

@@ -16,28 +16,30 @@ void ProgramState::updateFormatPickList() {
     }
 }
 
-std::optional<QString> ProgramState::openOrder(const QString& fileName) {
-    Data.close();
+platform::Done ProgramState::openOrder(const QString& fileName) {
+    if (const platform::Done closed = Data.close(); !closed) {
+        qCWarning(lcApp) << "the order open before was not saved:" << closed.error();
+    }
     Data.setFileName(fileName);
-    std::optional<QString> problem = order::openSettingAsideDamaged(Data);
+    platform::Done opened = order::openSettingAsideDamaged(Data);
     Data.setReadOnly(order::Field::File, true);
     Data.sort(order::Field::File, true);
-    return problem;
+    return opened;
 }
 
-std::optional<QString> ProgramState::saveOrder() {
-    if (!Data.close()) {
-        return Data.errorString();
+platform::Done ProgramState::saveOrder() {
+    if (platform::Done closed = Data.close(); !closed) {
+        return closed;
     }
     return order::openSettingAsideDamaged(Data);
 }
 
-std::optional<QString> ProgramState::closeOrder() {
-    if (!Data.close()) {
-        qCWarning(lcApp) << "the order was not saved at the end:" << Data.errorString();
-        return Data.errorString();
+platform::Done ProgramState::closeOrder() {
+    platform::Done closed = Data.close();
+    if (!closed) {
+        qCWarning(lcApp) << "the order was not saved at the end:" << closed.error();
     }
-    return std::nullopt;
+    return closed;
 }
 
 order::AddOutcome ProgramState::addFile(const QString& path) {

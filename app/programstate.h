@@ -49,15 +49,15 @@ public:
 
     // Opens the order table from its file at start-up: any open table is closed first,
     // File is made read-only, edits are checked against the pick lists, and the rows
-    // are sorted by File ascending. A file that cannot be read is set aside; the
-    // message for the user is returned.
-    std::optional<QString> openOrder(const QString& fileName);
-    // Saves the order by closing and reopening the table, as after every add; the
-    // message for the user when either fails.
-    std::optional<QString> saveOrder();
-    // Closes the order table at the end, saving it when changed; the message for the
-    // user when the save failed.
-    std::optional<QString> closeOrder();
+    // are sorted by File ascending. A file that cannot be read is set aside (see
+    // order::openSettingAsideDamaged); the failure's text is for the user.
+    platform::Done openOrder(const QString& fileName);
+    // Saves the order by closing and reopening the table, as after every add; fails
+    // with the message for the user when either fails.
+    platform::Done saveOrder();
+    // Closes the order table at the end, saving it when changed; fails with the
+    // message for the user when the save failed, the rows kept.
+    platform::Done closeOrder();
 
     // Adds one photo (see order::addFile) with the catalogue's first format, sorted by
     // the sort state. Throws the errors of order::addFile.

@@ -35,6 +35,7 @@ qint64 bytesRead() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    QTextStream err(stderr);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
     QTemporaryDir dir;
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
 
     order::OrderTable table;
     table.setFileName(dir.filePath(QStringLiteral("Data.csv")));
-    table.open();
+    if (const platform::Done opened = table.open(); !opened) {
+        err << opened.error() << "\n";
+        return 1;
+    }
 
     QElapsedTimer timer;
     const qint64 readBefore = bytesRead();
@@ -65,8 +69,14 @@ int main(int argc, char** argv) {
     const qint64 addMs = timer.elapsed();
     const qint64 readAdding = bytesRead() - readBefore;
     timer.restart();
-    table.close();
-    table.open();
+    if (const platform::Done saved = table.close(); !saved) {
+        err << saved.error() << "\n";
+        return 1;
+    }
+    if (const platform::Done reopened = table.open(); !reopened) {
+        err << reopened.error() << "\n";
+        return 1;
+    }
     const qint64 saveMs = timer.elapsed();
 
     out << "add " << count << " files: " << addMs << " ms (" << table.rowCount() << " rows)\n"

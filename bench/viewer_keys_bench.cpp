@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     order::OrderTable table;
     table.setFileName(work.filePath(QStringLiteral("Data.csv")));
-    table.open();
+    if (const platform::Done opened = table.open(); !opened) {
+        out << opened.error() << "\n";
+        return 1;
+    }
     for (int i = 0; i <= runs; ++i) {
         const QString copy =
             work.filePath(QStringLiteral("photo-%1.jpg").arg(i, 3, 10, QLatin1Char('0')));

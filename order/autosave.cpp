@@ -27,8 +27,8 @@ bool AutoSave::saveNow() {
     if (table_.state() != OrderTable::State::Browse) {
         return true;  // posting the edit will ask again
     }
-    if (!table_.saveChanges()) {
-        qCWarning(lcOrder) << "the order could not be saved as it changed:" << table_.errorString();
+    if (const platform::Done saved = table_.saveChanges(); !saved) {
+        qCWarning(lcOrder) << "the order could not be saved as it changed:" << saved.error();
         return false;
     }
     Q_EMIT saved();

@@ -75,10 +75,10 @@ std::vector<QStringView> splitFields(QStringView line) {
 }
 
 // Checked before a line is split into fields, so a hostile line costs one pass.
-bool checkLine(QStringView line, QString* error) {
+platform::Done checkLine(QStringView line) {
     if (line.size() > kMaxLineLength) {
-        *error = QStringLiteral("CSV string is too long: %1...").arg(line.first(40));
-        return false;
+        return platform::Failure{
+            QStringLiteral("CSV string is too long: %1...").arg(line.first(40))};
     }
     qsizetype separators = 0;
     bool quoted = false;
@@ -90,12 +90,11 @@ bool checkLine(QStringView line, QString* error) {
         }
     }
     if (separators + 1 > kMaxFieldsPerLine) {
-        *error = QStringLiteral("CSV line has more than %1 fields: %2...")
-                     .arg(kMaxFieldsPerLine)
-                     .arg(line.first(std::min<qsizetype>(40, line.size())));
-        return false;
+        return platform::Failure{QStringLiteral("CSV line has more than %1 fields: %2...")
+                                     .arg(kMaxFieldsPerLine)
+                                     .arg(line.first(std::min<qsizetype>(40, line.size())))};
     }
-    return true;
+    return {};
 }
 
 QString textFieldValue(QStringView raw) {
@@ -108,7 +107,7 @@ QString textFieldValue(QStringView raw) {
     return value.toString();
 }
 
-bool parseHeader(QStringView line, OrderFileLayout* layout, size_t* namedColumns, QString* error) {
+platform::Done parseHeader(QStringView line, OrderFileLayout* layout, size_t* namedColumns) {
     layout->header = line.toString();
     layout->columns.clear();
     for (const QStringView piece : splitFields(line)) {
@@ -117,16 +116,13 @@ bool parseHeader(QStringView line, OrderFileLayout* layout, size_t* namedColumns
             name = name.first(colon);
         }
         if (name.isEmpty()) {
-            *error = QStringLiteral("Error processing first line of CSV file");
-            return false;
+            return platform::Failure{QStringLiteral("Error processing first line of CSV file")};
         }
         const std::optional<Field> field = fieldByName(name);
         if (!field) {
-            *error = QStringLiteral(
-                         "ProcessCsvHeaderRow: Field %1 found in file, but not in field "
-                         "definitions")
-                         .arg(name);
-            return false;
+            return platform::Failure{QStringLiteral("ProcessCsvHeaderRow: Field %1 found in file, "
+                                                    "but not in field definitions")
+                                         .arg(name)};
         }
         layout->columns.push_back(*field);
     }
@@ -139,7 +135,7 @@ bool parseHeader(QStringView line, OrderFileLayout* layout, size_t* namedColumns
             layout->columns.push_back(field);
         }
     }
-    return true;
+    return {};
 }
 
 OrderRow parseRow(QStringView line, const std::vector<Field>& columns, size_t namedColumns) {
@@ -191,7 +187,7 @@ OrderFileLayout OrderFileLayout::standard() {
     return layout;
 }
 
-std::optional<OrderFileContents> parseOrderFile(const QByteArray& bytes, QString* error) {
+platform::Result<OrderFileContents> parseOrderFile(const QByteArray& bytes) {
     const QString text = bytes.startsWith(kUtf8Bom)
                              ? QString::fromUtf8(bytes.sliced(kUtf8Bom.size()))
                              : platform::fromWindows1251(bytes);
@@ -201,13 +197,14 @@ std::optional<OrderFileContents> parseOrderFile(const QByteArray& bytes, QString
         return contents;
     }
     for (const QStringView line : lines) {
-        if (!checkLine(line, error)) {
-            return std::nullopt;
+        if (platform::Done checked = checkLine(line); !checked) {
+            return checked.failure();
         }
     }
     size_t namedColumns = 0;
-    if (!parseHeader(lines.front(), &contents.layout, &namedColumns, error)) {
-        return std::nullopt;
+    if (platform::Done header = parseHeader(lines.front(), &contents.layout, &namedColumns);
+        !header) {
+        return header.failure();
     }
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "order/orderrow.h"
+#include "platform/result.h"
 
 namespace order {
 
@@ -36,9 +37,9 @@ inline constexpr int kMaxLineLength = 16382;
 inline constexpr int kMaxFieldsPerLine = 120;
 
 // Reads Data.csv's bytes: UTF-8 after a byte-order mark, Windows-1251 otherwise.
-// Empty bytes give the standard layout and no rows. On failure returns nothing and
-// sets *error to the message the user sees.
-std::optional<OrderFileContents> parseOrderFile(const QByteArray& bytes, QString* error);
+// Empty bytes give the standard layout and no rows. A failure's text is the message
+// the user sees.
+platform::Result<OrderFileContents> parseOrderFile(const QByteArray& bytes);
 
 // Writes Data.csv's bytes: a UTF-8 byte-order mark, the header, then each row in the
 // given order, every line ending in CR LF.

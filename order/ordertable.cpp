@@ -18,14 +18,19 @@ OrderTable::OrderTable(QObject* parent) : QObject(parent) {}
 
 OrderTable::~OrderTable() {
     const QSignalBlocker quiet(this);
-    if (isOpen() && !close()) {
-        qCWarning(lcOrder) << "the order could not be saved at the end:" << error_;
+    if (!isOpen()) {
+        return;
+    }
+    if (const platform::Done closed = close(); !closed) {
+        qCWarning(lcOrder) << "the order could not be saved at the end:" << closed.error();
     }
 }
 
-bool OrderTable::open() {
-    if (isOpen() && !close()) {
-        return false;
+platform::Done OrderTable::open() {
+    if (isOpen()) {
+        if (platform::Done closed = close(); !closed) {
+            return closed;
+        }
     }
     OrderFileContents contents{OrderFileLayout::standard(), {}};
     platform::RegularFile file(fileName_);
@@ -33,25 +38,25 @@ bool OrderTable::open() {
     if (file.isOpen() || (file.error() != ENOENT && file.error() != ENOTDIR)) {
         std::optional<QByteArray> bytes;
         if (!file.isOpen()) {
-            error_ = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName_, file.errorText());
-            return false;
+            return platform::Failure{
+                QStringLiteral("Cannot open file \"%1\". %2").arg(fileName_, file.errorText())};
         }
         if (!file.isRegular()) {
-            error_ = QStringLiteral("Файл заказа %1 не является обычным файлом.").arg(fileName_);
-            return false;
+            return platform::Failure{
+                QStringLiteral("Файл заказа %1 не является обычным файлом.").arg(fileName_)};
         }
         if (file.size() > kMaxOrderFileBytes || !(bytes = file.readAll(kMaxOrderFileBytes))) {
-            error_ = file.size() > kMaxOrderFileBytes || file.error() == 0
-                         ? QStringLiteral("Файл заказа %1 больше %2 МБ: такого заказа не бывает.")
-                               .arg(fileName_)
-                               .arg(kMaxOrderFileBytes / (1024 * 1024))
-                         : QStringLiteral("Файл заказа %1 не читается: %2")
-                               .arg(fileName_, file.errorText());
-            return false;
+            return platform::Failure{
+                file.size() > kMaxOrderFileBytes || file.error() == 0
+                    ? QStringLiteral("Файл заказа %1 больше %2 МБ: такого заказа не бывает.")
+                          .arg(fileName_)
+                          .arg(kMaxOrderFileBytes / (1024 * 1024))
+                    : QStringLiteral("Файл заказа %1 не читается: %2")
+                          .arg(fileName_, file.errorText())};
         }
-        std::optional<OrderFileContents> parsed = parseOrderFile(*bytes, &error_);
+        platform::Result<OrderFileContents> parsed = parseOrderFile(*bytes);
         if (!parsed) {
-            return false;
+            return parsed.failure();
         }
         contents = std::move(*parsed);
     }
@@ -60,25 +65,26 @@ bool OrderTable::open() {
     position_ = rows_.empty() ? -1 : 0;
     state_ = State::Browse;
     changed_ = false;
-    error_.clear();
     Q_EMIT dataChanged();
-    return true;
+    return {};
 }
 
-bool OrderTable::close() {
+platform::Done OrderTable::close() {
     if (!isOpen()) {
-        return true;
+        return {};
     }
     checkBrowseMode();
-    if (changed_ && !save()) {
-        return false;
+    if (changed_) {
+        if (platform::Done saved = save(); !saved) {
+            return saved;
+        }
     }
     setRows({});
     position_ = -1;
     layout_ = OrderFileLayout::standard();
     state_ = State::Closed;
     Q_EMIT dataChanged();
-    return true;
+    return {};
 }
 
 void OrderTable::setRows(std::vector<StoredRow> rows) {
@@ -98,23 +104,22 @@ void OrderTable::indexKey(const QString& file, int delta) {
     }
 }
 
-bool OrderTable::save() {
-    if (!saveTo(fileName_)) {
-        return false;
+platform::Done OrderTable::save() {
+    platform::Done saved = saveTo(fileName_);
+    if (saved) {
+        changed_ = false;
     }
-    changed_ = false;
-    return true;
+    return saved;
 }
 
-bool OrderTable::saveTo(const QString& path) {
+platform::Done OrderTable::saveTo(const QString& path) const {
     QSaveFile file(path);
     const QByteArray bytes = serializeOrderFile(layout_, rows_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = QStringLiteral("Unable to write to csv file %1").arg(path);
         qCWarning(lcOrder) << "saving failed:" << path << file.errorString();
-        return false;
+        return platform::Failure{QStringLiteral("Unable to write to csv file %1").arg(path)};
     }
-    return true;
+    return {};
 }
 
 const OrderRow& OrderTable::current() const {
@@ -349,11 +354,12 @@ void OrderTable::refresh() {
     Q_EMIT dataChanged();
 }
 
-std::optional<QString> openSettingAsideDamaged(OrderTable& table) {
-    if (table.open()) {
-        return std::nullopt;
+platform::Done openSettingAsideDamaged(OrderTable& table) {
+    const platform::Done opened = table.open();
+    if (opened) {
+        return opened;
     }
-    QString message = table.errorString();
+    QString message = opened.error();
     // The first free name of Data.csv.damaged, Data.csv.damaged.2, ...: an earlier
     // damaged order is never overwritten.
     QString aside;
@@ -367,20 +373,20 @@ std::optional<QString> openSettingAsideDamaged(OrderTable& table) {
     }
     if (aside.isEmpty()) {
         qCWarning(lcOrder) << "the damaged order file could not be set aside:" << table.fileName();
-        return message + QStringLiteral(
-                             "\r\n\r\nФайл заказа %1 не удалось отложить, поэтому список "
-                             "закрыт: фотографии в него не добавляются. Переместите этот файл "
-                             "и запустите программу снова.")
-                             .arg(table.fileName());
+        return platform::Failure{
+            message + QStringLiteral("\r\n\r\nФайл заказа %1 не удалось отложить, поэтому "
+                                     "список закрыт: фотографии в него не добавляются. "
+                                     "Переместите этот файл и запустите программу снова.")
+                          .arg(table.fileName())};
     }
     qCWarning(lcOrder) << "the damaged order file was set aside as" << aside;
     message +=
         QStringLiteral("\r\n\r\nФайл заказа сохранён как %1, список начат заново.").arg(aside);
-    if (!table.open()) {
+    if (const platform::Done reopened = table.open(); !reopened) {
         message +=
-            QStringLiteral("\r\n\r\nНовый список открыть не удалось: %1").arg(table.errorString());
+            QStringLiteral("\r\n\r\nНовый список открыть не удалось: %1").arg(reopened.error());
     }
-    return message;
+    return platform::Failure{message};
 }
 
 }  // namespace order

@@ -43,23 +43,21 @@ public:
     void setReadOnly(Field field, bool readOnly) { readOnly_[static_cast<int>(field)] = readOnly; }
 
     // Loads the file when it exists, otherwise starts empty; cursor on the first row,
-    // changed flag cleared. On failure the table stays closed: see errorString().
-    bool open();
+    // changed flag cleared. On failure the table stays closed.
+    platform::Done open();
     // Saves when changed, then drops the rows. When the save fails the table stays
-    // open with all its rows and the changed flag set: see errorString().
-    bool close();
+    // open with all its rows and the changed flag set.
+    platform::Done close();
     bool isOpen() const { return state_ != State::Closed; }
     bool isChanged() const { return changed_; }
-    const QString& errorString() const { return error_; }
     // The header line the next save writes.
     const QString& header() const { return layout_.header; }
     // Saves the stored rows now when they changed (an edit in progress stays pending),
-    // as close() would, and keeps the table open; false with errorString() when the
-    // save failed.
-    bool saveChanges() { return !changed_ || save(); }
+    // as close() would, and keeps the table open.
+    platform::Done saveChanges() { return changed_ ? save() : platform::Done(); }
     // Writes the table to a file as a save does (atomically), without touching the
     // changed flag.
-    bool saveTo(const QString& path);
+    platform::Done saveTo(const QString& path) const;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // The stored row at a position (not an edit in progress).
@@ -118,14 +116,13 @@ Q_SIGNALS:
     void afterScroll();
 
 private:
-    bool save();
+    platform::Done save();
     void moveTo(int position);
     void checkBrowseMode();
     void setRows(std::vector<StoredRow> rows);
     void indexKey(const QString& file, int delta);
 
     QString fileName_;
-    QString error_;
     Validator validator_;
     State state_ = State::Closed;
     OrderFileLayout layout_ = OrderFileLayout::standard();
@@ -156,8 +153,9 @@ inline constexpr int kMaxDamagedCopies = 1000;
 // Opens the table at start-up. When its file cannot be read (damaged, too large, not a
 // regular file), the file is moved aside as Data.csv.damaged, or Data.csv.damaged.2
 // and so on when that name is taken, so no order is ever overwritten by an empty one, an empty
-// table is opened, and the message for the user is returned. When the file cannot be moved aside,
-// or the empty table cannot be opened after all, the table stays closed and the message says so.
-std::optional<QString> openSettingAsideDamaged(OrderTable& table);
+// table is opened, and a failure carries the message for the user. When the file cannot be moved
+// aside, or the empty table cannot be opened after all, the table stays closed and the message
+// says so.
+platform::Done openSettingAsideDamaged(OrderTable& table);
 
 }  // namespace order

@@ -54,8 +54,8 @@ int runCsvCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     order::OrderTable table;
     table.setFileName(file);
-    if (!table.open()) {
-        out << table.errorString() << "\n";
+    if (const platform::Done opened = table.open(); !opened) {
+        out << opened.error() << "\n";
         return 1;
     }
     out << escapeValue(table.header()) << "\n";
@@ -66,9 +66,11 @@ int runCsvCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         out << fields.join(QLatin1Char('\t')) << "\n";
     }
-    if (!saveTo.isEmpty() && !table.saveTo(saveTo)) {
-        out << table.errorString() << "\n";
-        return 1;
+    if (!saveTo.isEmpty()) {
+        if (const platform::Done saved = table.saveTo(saveTo); !saved) {
+            out << saved.error() << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -151,9 +151,9 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
             throw platform::Error(
                 QStringLiteral("формата %1 нет в списке форматов печати").arg(row.format));
         }
-        return {prepare(row.file, *row.record, row.param), QString()};
+        return prepare(row.file, *row.record, row.param);
     } catch (const std::exception& e) {
-        return {QByteArray(), platform::errorText(e)};
+        return platform::Failure{platform::errorText(e)};
     }
 }
 
@@ -237,15 +237,15 @@ std::optional<QByteArray> SendRun::preparedPrint(const SendRow& row,
     for (;;) {
         const Print print = ahead ? ahead->result() : makePrint(services_.prepare, row);
         ahead.reset();
-        if (print.failure.isEmpty()) {
+        if (print) {
             // Loading, turning, laying out, encoding and copying, as the progress shows.
             for (int step = 0; step < 5; ++step) {
                 progress_.Progress1 += 5;
                 update();
             }
-            return print.bytes;
+            return *print;
         }
-        const QString& reason = print.failure;
+        const QString& reason = print.error();
         qCWarning(lcUpload) << "no print of" << row.file << ":" << reason;
         switch (
             services_.dialogs.askAbortRetryIgnore(messages::preparationFailed(row.file, reason))) {
@@ -266,15 +266,14 @@ UploadOutcome SendRun::UploadFile(const QByteArray& picture, const SendRow& row,
         if (picture.isEmpty()) {
             return UploadOutcome::Sent;
         }
-        const std::optional<QString> reply = attempt(picture, row, key, fileNumber);
-        if (!reply || stopRequested()) {
+        const Attempt answer = attempt(picture, row, key, fileNumber);
+        if (answer == Attempt::Stop || stopRequested()) {
             requestStop();
             return UploadOutcome::Stop;
         }
-        if (*reply == QLatin1String("Ok")) {
+        if (answer == Attempt::Accepted) {
             return UploadOutcome::Sent;
         }
-        qCWarning(lcUpload) << "not sent:" << row.file << "reply" << reply->left(80);
         switch (services_.dialogs.askAbortRetryIgnore(messages::transferFailed(row.file))) {
             case platform::Dialogs::Answer::Retry:
                 continue;
@@ -287,8 +286,8 @@ UploadOutcome SendRun::UploadFile(const QByteArray& picture, const SendRow& row,
     }
 }
 
-std::optional<QString> SendRun::attempt(const QByteArray& picture, const SendRow& row,
-                                        const QString& key, const QString& fileNumber) {
+SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row, const QString& key,
+                                  const QString& fileNumber) {
     progress_.Caption = progress_.Hint = messages::sending(row.file);
     progress_.Progress1 += 5;
     update();
@@ -311,7 +310,7 @@ std::optional<QString> SendRun::attempt(const QByteArray& picture, const SendRow
     {
         const auto probe = uploadHandle(services_.http, address, referrer, 0, stop_);
         if (!probe) {
-            return QString();  // nothing received: the transfer message
+            return Attempt::Refused;  // nothing received: the transfer message
         }
         curl_easy_setopt(probe.get(), CURLOPT_POSTFIELDS, "");
         curl_easy_setopt(probe.get(), CURLOPT_POSTFIELDSIZE, 0L);
@@ -322,15 +321,15 @@ std::optional<QString> SendRun::attempt(const QByteArray& picture, const SendRow
         host_.focusProgress();
         qCDebug(lcUpload) << "empty POST ->" << run.status;
         if (stopRequested()) {
-            return std::nullopt;  // stopped on the way: nothing to tell
+            return Attempt::Stop;  // stopped on the way: nothing to tell
         }
         if (run.status == 407) {
             services_.dialogs.showError(messages::proxyRefused(services_.serviceWebAddress));
-            return std::nullopt;
+            return Attempt::Stop;
         }
         if (run.status != 200) {
             services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
-            return std::nullopt;
+            return Attempt::Stop;
         }
     }
 
@@ -338,7 +337,7 @@ std::optional<QString> SendRun::attempt(const QByteArray& picture, const SendRow
     const qint64 total = head.size() + picture.size() + tail.size();
     const auto handle = uploadHandle(services_.http, address, referrer, total, stop_);
     if (!handle) {
-        return QString();
+        return Attempt::Refused;
     }
     CURL* curl = handle.get();
     const std::unique_ptr<curl_slist, ListDeleter> headerList([] {
@@ -401,12 +400,16 @@ std::optional<QString> SendRun::attempt(const QByteArray& picture, const SendRow
     if (result != CURLE_OK) {
         qCWarning(lcUpload) << "the upload of" << row.file
                             << "failed on the way:" << curl_easy_strerror(result);
-        return QString();
+        return Attempt::Refused;
     }
     QString reply = service::decodeReply(body);
     reply.remove(u'\r');
     reply.remove(u'\n');
-    return reply;
+    if (reply == QLatin1String("Ok")) {
+        return Attempt::Accepted;
+    }
+    qCWarning(lcUpload) << "not sent:" << row.file << "reply" << reply.left(80);
+    return Attempt::Refused;
 }
 
 }  // namespace upload

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/formatsrecord.h"
+#include "platform/result.h"
 
 namespace platform {
 class Dialogs;
@@ -120,10 +121,7 @@ public:
                              const QString& fileNumber);
 
     // A print made, or why not.
-    struct Print {
-        QByteArray bytes;
-        QString failure;  // empty when made
-    };
+    using Print = platform::Result<QByteArray>;
 
 private:
     // The run itself; StartSend catches what it raises.
@@ -132,10 +130,12 @@ private:
     // or Ignore. Nothing on Ignore and Stop (the stop request raised then).
     std::optional<QByteArray> preparedPrint(const SendRow& row,
                                             std::optional<QFuture<Print>> ahead);
-    // One attempt of UploadFile: the reply text, or nothing after a fatal connection
-    // error (shown, stop request raised).
-    std::optional<QString> attempt(const QByteArray& picture, const SendRow& row,
-                                   const QString& key, const QString& fileNumber);
+    // How one attempt of UploadFile ended: the lab's "Ok"; any other reply or none (a
+    // transfer that failed on the way); or a stop (requested, or a connection error
+    // that was shown).
+    enum class Attempt { Accepted, Refused, Stop };
+    Attempt attempt(const QByteArray& picture, const SendRow& row, const QString& key,
+                    const QString& fileNumber);
     void update() { host_.UpdateProgress(progress_); }
 
     SendHost& host_;

@@ -119,7 +119,8 @@ TEST(OrderFile, AKillAtAnyMomentLeavesTheLastSavedOrderWhole) {
 
         order::OrderTable table;
         table.setFileName(data);
-        ASSERT_TRUE(table.open()) << table.errorString().toStdString();
+        const platform::Done opened = table.open();
+        ASSERT_TRUE(opened) << opened.error().toStdString();
         ASSERT_EQ(table.rowCount(), kRows);
         table.sort(order::Field::File, true);
         for (int i = 0; i < kRows; ++i) {

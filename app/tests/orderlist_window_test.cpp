@@ -117,7 +117,7 @@ TEST_F(ListWindow, TitleClicksAndDelete) {
 }
 
 TEST_F(ListWindow, ClearingDeletesTheOrderFileAtOnceAndHidesTheBatchMenus) {
-    program_->state().Data.close();
+    ASSERT_TRUE(program_->state().Data.close());
     ASSERT_TRUE(table().open());
     ASSERT_TRUE(QFile::exists(table().fileName()));
     control<QMenu>(form(), "PopupMenu1")->findChild<QAction*>("N2")->trigger();

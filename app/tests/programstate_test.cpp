@@ -41,7 +41,7 @@ TEST_F(State, TheOrderOpensSortedAndChecksEditsAgainstTheCatalogue) {
     writeFile(dataFile(),
               "\xEF\xBB\xBF"
               "File;Format\r\n/p/b.jpg;10x15\r\n/p/a.jpg;10x15\r\n");
-    EXPECT_FALSE(state_.openOrder(dataFile()));
+    EXPECT_TRUE(state_.openOrder(dataFile()));
     EXPECT_EQ(filesOf(state_.Data), (QStringList{"/p/a.jpg", "/p/b.jpg"}));
     order::OrderTable& table = state_.Data;
     EXPECT_FALSE(table.setField(Field::File, QStringLiteral("/p/c.jpg")));
@@ -53,14 +53,14 @@ TEST_F(State, TheOrderOpensSortedAndChecksEditsAgainstTheCatalogue) {
     EXPECT_EQ(state_.FormatPickList(), (QStringList{"10x15", "30x20", "13x18"}));
     EXPECT_TRUE(table.setField(Field::Format, QStringLiteral("13x18")));
     table.post();
-    EXPECT_FALSE(state_.closeOrder());
+    EXPECT_TRUE(state_.closeOrder());
     EXPECT_TRUE(readFile(dataFile()).contains("/p/a.jpg;13x18"));
 }
 
 // Photos are added with the catalogue's first format where the sort state puts them,
 // and saving writes them at once.
 TEST_F(State, PhotosJoinTheOrderByTheSortStateAndAreSaved) {
-    EXPECT_FALSE(state_.openOrder(dataFile()));
+    EXPECT_TRUE(state_.openOrder(dataFile()));
     EXPECT_EQ(state_.addFile(photo("b.jpg")), order::AddOutcome::Added);
     EXPECT_EQ(state_.addFile(photo("a.jpg")), order::AddOutcome::Added);
     EXPECT_EQ(filesOf(state_.Data, true), (QStringList{"a.jpg", "b.jpg"}));
@@ -73,7 +73,7 @@ TEST_F(State, PhotosJoinTheOrderByTheSortStateAndAreSaved) {
     EXPECT_EQ(state_.addFile(photo("c.jpg")), order::AddOutcome::Added);
     EXPECT_EQ(filesOf(state_.Data, true), (QStringList{"c.jpg", "b.jpg", "a.jpg"}));
 
-    EXPECT_FALSE(state_.saveOrder());
+    EXPECT_TRUE(state_.saveOrder());
     EXPECT_TRUE(readFile(dataFile()).contains("c.jpg"));
     EXPECT_FALSE(state_.Data.isChanged());
 }
@@ -81,10 +81,10 @@ TEST_F(State, PhotosJoinTheOrderByTheSortStateAndAreSaved) {
 // A save that cannot be made is told, and the rows stay.
 TEST_F(State, AFailedSaveAtTheEndIsTold) {
     writeFile(dir_.filePath(QStringLiteral("folder")), "x");
-    EXPECT_FALSE(state_.openOrder(dir_.filePath(QStringLiteral("folder/Data.csv"))));
+    EXPECT_TRUE(state_.openOrder(dir_.filePath(QStringLiteral("folder/Data.csv"))));
     state_.addFile(photo("a.jpg"));
-    const std::optional<QString> problem = state_.closeOrder();
-    ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->startsWith(QStringLiteral("Unable to write to csv file ")));
+    const platform::Done closed = state_.closeOrder();
+    ASSERT_FALSE(closed);
+    EXPECT_TRUE(closed.error().startsWith(QStringLiteral("Unable to write to csv file ")));
     EXPECT_EQ(state_.Data.rowCount(), 1);
 }

@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QString error;
-    const auto contents = order::parseOrderFile(bytes, &error);
+    const auto contents = order::parseOrderFile(bytes);
     if (!contents) {
         return 0;
     }
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const order::StoredRow& stored : contents->rows) {
         rows.push_back({stored.row, std::nullopt});
     }
-    const auto again =
-        order::parseOrderFile(order::serializeOrderFile(contents->layout, rows), &error);
+    const auto again = order::parseOrderFile(order::serializeOrderFile(contents->layout, rows));
     if (!again || again->rows.size() != rows.size()) {
         __builtin_trap();
     }

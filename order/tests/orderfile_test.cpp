@@ -47,9 +47,9 @@ class ReadOrderFile : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadOrderFile, GivesRowsOrError) {
     const ReadCase& c = GetParam();
-    QString error;
-    const std::optional<OrderFileContents> contents = parseOrderFile(c.bytes, &error);
-    const QString actual = contents ? describe(*contents) : QStringLiteral("ERROR ") + error;
+    const platform::Result<OrderFileContents> contents = parseOrderFile(c.bytes);
+    const QString actual =
+        contents ? describe(*contents) : QStringLiteral("ERROR ") + contents.error();
     EXPECT_EQ(actual.toStdString(), c.expected.toStdString());
 }
 
@@ -116,39 +116,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadOrderFileLimits, LineOfMaximumLengthIsRead) {
     const QByteArray path(kMaxLineLength - 2, 'p');
-    QString error;
-    const auto contents = parseOrderFile(utf8("File;Count\r\n") + path + ";1\r\n", &error);
-    ASSERT_TRUE(contents) << error.toStdString();
+    const auto contents = parseOrderFile(utf8("File;Count\r\n") + path + ";1\r\n");
+    ASSERT_TRUE(contents) << contents.error().toStdString();
     EXPECT_EQ(contents->rows.at(0).row.file.size(), kMaxLineLength - 2);
 }
 
 TEST(ReadOrderFileLimits, LongerLineFailsWithItsStart) {
     const QByteArray line =
         "0123456789012345678901234567890123456789" + QByteArray(kMaxLineLength - 40 + 1, 'x');
-    QString error;
-    EXPECT_FALSE(parseOrderFile(utf8("File\r\n") + line + "\r\n", &error));
-    EXPECT_EQ(error.toStdString(),
+    const auto contents = parseOrderFile(utf8("File\r\n") + line + "\r\n");
+    EXPECT_FALSE(contents);
+    EXPECT_EQ(contents.error().toStdString(),
               "CSV string is too long: 0123456789012345678901234567890123456789...");
 }
 
 TEST(ReadOrderFileLimits, TooManyFieldsFail) {
     QByteArray ok("File");
     ok += QByteArray(kMaxFieldsPerLine - 1, ';');
-    QString error;
-    EXPECT_TRUE(parseOrderFile(utf8("File\r\n") + ok + "\r\n", &error)) << error.toStdString();
-    EXPECT_FALSE(parseOrderFile(utf8("File\r\n") + ok + ";\r\n", &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("CSV line has more than 120 fields")));
+    const auto most = parseOrderFile(utf8("File\r\n") + ok + "\r\n");
+    EXPECT_TRUE(most) << most.error().toStdString();
+    const auto tooMany = parseOrderFile(utf8("File\r\n") + ok + ";\r\n");
+    EXPECT_FALSE(tooMany);
+    EXPECT_TRUE(tooMany.error().startsWith(QStringLiteral("CSV line has more than 120 fields")));
 }
 
 TEST(ReadOrderFileLimits, HostileInputEndsInAnError) {
-    QString error;
     // A quote that never closes swallows the rest of the file into one line.
-    EXPECT_FALSE(parseOrderFile(utf8("File\r\n\"") + QByteArray(20000, 'a'), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("CSV string is too long")));
-    EXPECT_FALSE(parseOrderFile(QByteArray(10 * 1024 * 1024, 'A'), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("CSV string is too long")));
-    EXPECT_FALSE(parseOrderFile(utf8("File\r\n") + QByteArray(10000, ';'), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("CSV line has more than")));
+    const std::pair<QByteArray, const char*> cases[] = {
+        {utf8("File\r\n\"") + QByteArray(20000, 'a'), "CSV string is too long"},
+        {QByteArray(10 * 1024 * 1024, 'A'), "CSV string is too long"},
+        {utf8("File\r\n") + QByteArray(10000, ';'), "CSV line has more than"},
+    };
+    for (const auto& [bytes, start] : cases) {
+        const auto contents = parseOrderFile(bytes);
+        EXPECT_FALSE(contents) << start;
+        EXPECT_TRUE(contents.error().startsWith(QLatin1String(start))) << start;
+    }
 }
 
 TEST(WriteOrderFile, StandardLayoutWithQuotingOnlyWhereNeeded) {
@@ -180,9 +183,7 @@ TEST(WriteOrderFile, StandardLayoutWithQuotingOnlyWhereNeeded) {
 }
 
 TEST(WriteOrderFile, UnchangedRowsKeepTheirLineChangedRowsFollowTheHeader) {
-    QString error;
-    auto contents =
-        parseOrderFile(utf8("Count;File\r\n2;C:\\x.jpg;extra\r\n3;C:\\y.jpg\r\n"), &error);
+    auto contents = parseOrderFile(utf8("Count;File\r\n2;C:\\x.jpg;extra\r\n3;C:\\y.jpg\r\n"));
     ASSERT_TRUE(contents);
     contents->rows[1].row.count = 4;
     contents->rows[1].lineAsRead.reset();
@@ -204,10 +205,8 @@ TEST(WriteOrderFile, ValuesSurviveASaveAndReload) {
                                  QStringLiteral("Глянцевая"), 1, 2, 3},
                         std::nullopt});
     }
-    QString error;
-    const auto reread =
-        parseOrderFile(serializeOrderFile(OrderFileLayout::standard(), rows), &error);
-    ASSERT_TRUE(reread) << error.toStdString();
+    const auto reread = parseOrderFile(serializeOrderFile(OrderFileLayout::standard(), rows));
+    ASSERT_TRUE(reread) << reread.error().toStdString();
     ASSERT_EQ(reread->rows.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(reread->rows[i].row, rows[i].row) << i;
@@ -220,14 +219,13 @@ TEST(WriteOrderFile, FuzzFindingsReadBackAfterASave) {
     for (const char* name : {"fuzz-blank-ends.csv"}) {
         QFile file(testing_support::testData("order", name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-        QString error;
-        const auto contents = parseOrderFile(file.readAll(), &error);
-        ASSERT_TRUE(contents) << name << ": " << error.toStdString();
+        const auto contents = parseOrderFile(file.readAll());
+        ASSERT_TRUE(contents) << name << ": " << contents.error().toStdString();
         std::vector<StoredRow> rows;
         for (const StoredRow& stored : contents->rows) {
             rows.push_back({stored.row, std::nullopt});
         }
-        const auto again = parseOrderFile(serializeOrderFile(contents->layout, rows), &error);
+        const auto again = parseOrderFile(serializeOrderFile(contents->layout, rows));
         ASSERT_TRUE(again) << name;
         ASSERT_EQ(again->rows.size(), rows.size()) << name;
         for (size_t i = 0; i < rows.size(); ++i) {

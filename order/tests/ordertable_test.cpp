@@ -241,9 +241,10 @@ TEST_F(OrderTableTest, EditedRowFollowsTheHeaderUneditedRowKeepsItsLine) {
 
 TEST_F(OrderTableTest, ReadFailureLeavesTheTableClosedWithTheMessage) {
     writeFile(path(), kBom + "File;Price\r\n");
-    EXPECT_FALSE(table_.open());
+    const platform::Done opened = table_.open();
+    EXPECT_FALSE(opened);
     EXPECT_FALSE(table_.isOpen());
-    EXPECT_EQ(table_.errorString(),
+    EXPECT_EQ(opened.error(),
               QStringLiteral("ProcessCsvHeaderRow: Field Price found in file, but not in field "
                              "definitions"));
 }
@@ -251,10 +252,10 @@ TEST_F(OrderTableTest, ReadFailureLeavesTheTableClosedWithTheMessage) {
 TEST_F(OrderTableTest, DamagedFileIsSetAsideAndAnEmptyTableOpened) {
     const QByteArray damaged = kBom + "File\r\n\"" + QByteArray(20000, 'x');
     writeFile(path(), damaged);
-    const std::optional<QString> message = openSettingAsideDamaged(table_);
-    ASSERT_TRUE(message);
-    EXPECT_TRUE(message->startsWith(QStringLiteral("CSV string is too long: \"xxx")));
-    EXPECT_TRUE(message->contains(path() + QStringLiteral(".damaged")));
+    const platform::Done opened = openSettingAsideDamaged(table_);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().startsWith(QStringLiteral("CSV string is too long: \"xxx")));
+    EXPECT_TRUE(opened.error().contains(path() + QStringLiteral(".damaged")));
     EXPECT_TRUE(table_.isOpen());
     EXPECT_EQ(table_.rowCount(), 0);
     addRow(QStringLiteral("/new.jpg"));
@@ -269,9 +270,9 @@ TEST_F(OrderTableTest, FailedSaveReportsAndKeepsRows) {
     table_.setFileName(dir_.filePath(QStringLiteral("folder/Data.csv")));
     ASSERT_TRUE(table_.open());
     addRow(QStringLiteral("/a.jpg"));
-    EXPECT_FALSE(table_.close());
-    EXPECT_EQ(table_.errorString(),
-              QStringLiteral("Unable to write to csv file ") + table_.fileName());
+    const platform::Done closed = table_.close();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.error(), QStringLiteral("Unable to write to csv file ") + table_.fileName());
     EXPECT_TRUE(table_.isOpen());
     EXPECT_EQ(table_.rowCount(), 1);
     EXPECT_TRUE(table_.isChanged());
@@ -288,10 +289,10 @@ TEST_F(OrderTableTest, DamagedFileThatCannotBeSetAsideLeavesTheTableClosedAndRef
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner);
     {
         testing_support::NoAccessOverride asUser;
-        const std::optional<QString> message = openSettingAsideDamaged(table_);
-        ASSERT_TRUE(message);
-        EXPECT_TRUE(message->contains(QStringLiteral("не удалось отложить")))
-            << message->toStdString();
+        const platform::Done opened = openSettingAsideDamaged(table_);
+        ASSERT_FALSE(opened);
+        EXPECT_TRUE(opened.error().contains(QStringLiteral("не удалось отложить")))
+            << opened.error().toStdString();
         EXPECT_FALSE(table_.isOpen());
 
         QSignalSpy changes(&table_, &OrderTable::dataChanged);
@@ -350,12 +351,12 @@ TEST_F(OrderTableTest, SaveThatFailsHalfwayKeepsTheOldFile) {
     rlimit small = oldLimit;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool closed = table_.close();
+    const platform::Done closed = table_.close();
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(closed);
-    EXPECT_EQ(table_.errorString(), QStringLiteral("Unable to write to csv file ") + path());
+    EXPECT_EQ(closed.error(), QStringLiteral("Unable to write to csv file ") + path());
     EXPECT_EQ(readFile(path()), original);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"Data.csv"});
     EXPECT_EQ(table_.rowCount(), 201);
