@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "labd/tls.h"
+
 namespace labd {
 
 namespace {
@@ -25,36 +30,65 @@ constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
-bool sendAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
-}
+}  // namespace
 
-// Receives up to size bytes; 0 on close, error, a peer quiet for timeoutMs or the
-// deadline passed.
-size_t receive(int fd, char* into, size_t size, int timeoutMs, Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-        return 0;
+// One client's bytes: the socket itself, or TLS over it. Used by the connection's own
+// thread only.
+class Stream {
+public:
+    Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    ~Stream() { closeTls(ssl_); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    int fd() const { return fd_; }
+
+    bool sendAll(const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t sent =
+                ssl_ != nullptr
+                    ? SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 30)))
+                    : ::send(fd_, data, size, MSG_NOSIGNAL);
+            if (sent < 0 && ssl_ == nullptr && errno == EINTR) {
+                continue;
+            }
+            if (sent <= 0) {
+                return false;
+            }
+            data += sent;
+            size -= static_cast<size_t>(sent);
+        }
+        return true;
     }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(timeoutMs, left.count()))) <= 0) {
-        return 0;
+
+    // Receives up to size bytes; 0 on close, error, a peer quiet for timeoutMs or the
+    // deadline passed.
+    size_t receive(char* into, size_t size, int timeoutMs, Clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return 0;
+        }
+        // Bytes TLS has already decrypted are not in the socket any more.
+        if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(timeoutMs, left.count()))) <= 0) {
+                return 0;
+            }
+        }
+        const ssize_t got =
+            ssl_ != nullptr
+                ? SSL_read(ssl_, into, static_cast<int>(std::min<size_t>(size, 1 << 30)))
+                : ::recv(fd_, into, size, 0);
+        return got > 0 ? static_cast<size_t>(got) : 0;
     }
-    const ssize_t got = ::recv(fd, into, size, 0);
-    return got > 0 ? static_cast<size_t>(got) : 0;
-}
+
+private:
+    int fd_;
+    SSL* ssl_;
+};
+
+namespace {
 
 // A body's file, unnamed and mapped; unmapped and closed with the last request using it.
 struct SpooledBody {
@@ -141,12 +175,12 @@ bool parseHead(const std::string& head, Request& request) {
     return true;
 }
 
-std::string serialize(const Response& response) {
+std::string serialize(const Response& response, bool keepAlive = false) {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
                       reasonPhrase(response.status) + "\r\n";
     Headers headers = response.headers;
     headers["Content-Length"] = std::to_string(response.body.size());
-    headers["Connection"] = "close";
+    headers["Connection"] = keepAlive ? "keep-alive" : "close";
     if (headers.find("Content-Type") == headers.end()) {
         headers["Content-Type"] = "text/plain; charset=utf-8";
     }
@@ -158,7 +192,7 @@ std::string serialize(const Response& response) {
 
 // The head, then the file in pieces read as they go out: memory stays at one piece
 // however large the file and however many read it at once.
-void sendFile(int fd, Response& response) {
+bool sendFile(Stream& stream, Response& response, bool keepAlive) {
     const int file = ::open(response.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -168,14 +202,14 @@ void sendFile(int fd, Response& response) {
         Response missing;
         missing.status = 404;
         missing.body = "no such file";
-        const std::string bytes = serialize(missing);
-        sendAll(fd, bytes.data(), bytes.size());
-        return;
+        const std::string bytes = serialize(missing, keepAlive);
+        return stream.sendAll(bytes.data(), bytes.size());
     }
-    std::string head = serialize(response);  // its body is empty: the length is the file's
+    std::string head =
+        serialize(response, keepAlive);  // its body is empty: the length is the file's
     head.replace(head.find("Content-Length: 0\r\n"), 19,
                  "Content-Length: " + std::to_string(info.st_size) + "\r\n");
-    bool ok = sendAll(fd, head.data(), head.size());
+    bool ok = stream.sendAll(head.data(), head.size());
     std::vector<char> piece(64 * 1024);
     for (off_t at = 0; ok && at < info.st_size;) {
         const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
@@ -183,12 +217,58 @@ void sendFile(int fd, Response& response) {
             continue;
         }
         if (got <= 0) {
-            break;  // the file shrank: the client sees a body cut short
+            ok = false;  // the file shrank: the client sees a body cut short
+            break;
         }
-        ok = sendAll(fd, piece.data(), static_cast<size_t>(got));
+        ok = stream.sendAll(piece.data(), static_cast<size_t>(got));
         at += got;
     }
     ::close(file);
+    return ok;
+}
+
+// Whether the client asks to keep the connection for another request: HTTP/1.1 unless
+// it says close, HTTP/1.0 only when it says keep-alive.
+bool wantsKeepAlive(const Request& request) {
+    const auto header = request.headers.find("Connection");
+    std::string value = header == request.headers.end() ? std::string() : header->second;
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (request.version == "HTTP/1.1") {
+        return value.find("close") == std::string::npos;
+    }
+    return request.version == "HTTP/1.0" && value.find("keep-alive") != std::string::npos;
+}
+
+// A connection to "host:port" within seconds; -1 when none is made.
+int connectTo(const std::string& authority, int seconds) {
+    const size_t colon = authority.rfind(':');
+    if (colon == std::string::npos) {
+        return -1;
+    }
+    const std::string host = authority.substr(0, colon);
+    const std::string port = authority.substr(colon + 1);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+        return -1;
+    }
+    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, 0);
+    timeval limit{seconds, 0};
+    if (fd >= 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
+    const bool connected = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
+    ::freeaddrinfo(found);
+    if (!connected) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -359,6 +439,14 @@ bool HttpServer::start(const std::string& address, int port,
     return true;
 }
 
+bool HttpServer::useTls(const std::string& certificateFile, const std::string& keyFile) {
+    tls_ = ServerTls::load(certificateFile, keyFile, &error_);
+    // TLS writes to a socket the client has closed through write(): that must fail,
+    // not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    return tls_ != nullptr;
+}
+
 void HttpServer::stop() {
     if (stopping_.exchange(true)) {
         return;
@@ -416,6 +504,7 @@ void HttpServer::acceptLoop() {
             break;
         }
         openFds_.push_back(fd);
+        ++connectionsAccepted_;
         try {
             std::thread([this, fd, peerText = std::string(text)] { serve(fd, peerText); }).detach();
         } catch (const std::system_error&) {
@@ -427,7 +516,7 @@ void HttpServer::acceptLoop() {
     }
 }
 
-HttpServer::BodyRead HttpServer::readBody(int fd, std::string& buffer, size_t headEnd,
+HttpServer::BodyRead HttpServer::readBody(Stream& stream, const std::string& buffer, size_t headEnd,
                                           Request& request) {
     const auto lengthHeader = request.headers.find("Content-Length");
     const size_t length = lengthHeader == request.headers.end()
@@ -449,8 +538,8 @@ HttpServer::BodyRead HttpServer::readBody(int fd, std::string& buffer, size_t he
         auto bytes = std::make_shared<std::string>(early.substr(0, already));
         bytes->resize(length);
         for (size_t done = already; done < length;) {
-            const size_t got =
-                receive(fd, bytes->data() + done, length - done, limits_.readTimeoutMs, due(done));
+            const size_t got = stream.receive(bytes->data() + done, length - done,
+                                              limits_.readTimeoutMs, due(done));
             if (got == 0 || stopping_) {
                 return BodyRead::CutShort;
             }
@@ -468,8 +557,8 @@ HttpServer::BodyRead HttpServer::readBody(int fd, std::string& buffer, size_t he
     }
     std::vector<char> chunk(64 * 1024);
     for (size_t done = already; done < length;) {
-        const size_t got = receive(fd, chunk.data(), std::min(chunk.size(), length - done),
-                                   limits_.readTimeoutMs, due(done));
+        const size_t got = stream.receive(chunk.data(), std::min(chunk.size(), length - done),
+                                          limits_.readTimeoutMs, due(done));
         if (got == 0 || stopping_) {
             return BodyRead::CutShort;
         }
@@ -488,18 +577,54 @@ HttpServer::BodyRead HttpServer::readBody(int fd, std::string& buffer, size_t he
 }
 
 void HttpServer::serve(int fd, std::string peer) {
-    // A client that stops reading cannot hold the thread for ever.
-    timeval sendLimit{limits_.readTimeoutMs / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    std::string buffer;
+    // A client that stops reading, or stops in the middle of a TLS record, cannot hold
+    // the thread for ever.
+    timeval limit{limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL* ssl = nullptr;
+    if (tls_ != nullptr) {
+        ssl = tls_->accept(fd);
+        if (ssl == nullptr) {
+            closeConnection(fd);  // no TLS, nothing to answer
+            return;
+        }
+    }
+    {
+        Stream stream(fd, ssl);
+        std::string leftover;
+        for (int served = 0; served < limits_.maxRequestsPerConnection && !stopping_; ++served) {
+            if (!serveOne(stream, peer, leftover, served == 0,
+                          served + 1 < limits_.maxRequestsPerConnection)) {
+                break;
+            }
+        }
+    }
+    ::shutdown(fd, SHUT_WR);
+    closeConnection(fd);
+}
+
+bool HttpServer::serveOne(Stream& stream, const std::string& peer, std::string& buffer, bool first,
+                          bool mayKeep) {
     size_t headEnd = std::string::npos;
+    // A kept connection waits for its next request only so long.
+    if (!first && buffer.empty()) {
+        char byte[16 * 1024];
+        const size_t got =
+            stream.receive(byte, sizeof byte, limits_.keepAliveSeconds * 1000,
+                           Clock::now() + std::chrono::seconds(limits_.keepAliveSeconds));
+        if (got == 0) {
+            return false;
+        }
+        buffer.append(byte, got);
+    }
     const auto headDeadline = Clock::now() + std::chrono::seconds(limits_.headSeconds);
     char chunk[16 * 1024];
     while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
         const size_t got =
             buffer.size() > kMaxHeaderBytes || stopping_
                 ? 0
-                : receive(fd, chunk, sizeof chunk, limits_.readTimeoutMs, headDeadline);
+                : stream.receive(chunk, sizeof chunk, limits_.readTimeoutMs, headDeadline);
         if (got == 0) {
             headEnd = std::string::npos;
             break;
@@ -507,16 +632,19 @@ void HttpServer::serve(int fd, std::string peer) {
         buffer.append(chunk, got);
     }
     if (buffer.empty()) {
-        closeConnection(fd);  // it only checked the port: nothing to answer
-        return;
+        return false;  // it only checked the port, or closed its kept connection
     }
     Request request;
-    request.peer = std::move(peer);
+    request.peer = peer;
     if (headEnd != std::string::npos) {
         request.head = buffer.substr(0, headEnd + 4);
     }
     bool ok = headEnd != std::string::npos && parseHead(buffer.substr(0, headEnd + 2), request);
     Response response;
+    // Only a request whose body was read whole leaves the connection where the next
+    // request starts.
+    bool bodyRead = false;
+    size_t length = 0;
     if (ok) {
         const auto lengthHeader = request.headers.find("Content-Length");
         const std::string lengthText =
@@ -525,8 +653,7 @@ void HttpServer::serve(int fd, std::string peer) {
                                  std::all_of(lengthText.begin(), lengthText.end(), [](char c) {
                                      return std::isdigit(static_cast<unsigned char>(c));
                                  });
-        const unsigned long long length =
-            lengthReads ? std::strtoull(lengthText.c_str(), nullptr, 10) : 0;
+        length = lengthReads ? std::strtoull(lengthText.c_str(), nullptr, 10) : 0;
         if (!lengthReads) {
             response.status = 400;
             response.body = "Error: the request's length does not read";
@@ -544,14 +671,15 @@ void HttpServer::serve(int fd, std::string peer) {
             const auto expect = request.headers.find("Expect");
             if (expect != request.headers.end() && expect->second == "100-continue") {
                 const std::string proceed = "HTTP/1.1 100 Continue\r\n\r\n";
-                sendAll(fd, proceed.data(), proceed.size());
+                stream.sendAll(proceed.data(), proceed.size());
             }
-            const BodyRead read = readBody(fd, buffer, headEnd, request);
+            const BodyRead read = readBody(stream, buffer, headEnd, request);
             if (withBody) {
                 --bodyReaders_;  // its share is for reading; the answer is quick
             }
             switch (read) {
                 case BodyRead::Whole:
+                    bodyRead = true;
                     response = handler_(request);
                     break;
                 case BodyRead::CutShort:
@@ -574,20 +702,71 @@ void HttpServer::serve(int fd, std::string peer) {
     for (int waited = 0; waited < response.stallSeconds * 10 && !stopping_; ++waited) {
         ::usleep(100 * 1000);
     }
-    if (!response.bodyFile.empty()) {
-        sendFile(fd, response);
-        ::shutdown(fd, SHUT_WR);
-        closeConnection(fd);
-        return;
+    if (!response.tunnelTo.empty()) {
+        tunnel(stream, response.tunnelTo);
+        return false;
     }
-    std::string bytes = response.raw.empty() ? serialize(response) : response.raw;
+    // A body in chunks is not read here: the connection ends after its answer.
+    const bool keep = mayKeep && bodyRead && response.raw.empty() &&
+                      request.headers.count("Transfer-Encoding") == 0 &&
+                      response.dropAfterBytes < 0 && wantsKeepAlive(request) && !stopping_;
+    if (keep) {
+        buffer.erase(0, std::min(buffer.size(), headEnd + 4 + length));
+    }
+    if (!response.bodyFile.empty()) {
+        return sendFile(stream, response, keep) && keep;
+    }
+    std::string bytes = response.raw.empty() ? serialize(response, keep) : response.raw;
     if (response.dropAfterBytes >= 0 &&
         static_cast<size_t>(response.dropAfterBytes) < bytes.size()) {
         bytes.resize(static_cast<size_t>(response.dropAfterBytes));
     }
-    sendAll(fd, bytes.data(), bytes.size());
-    ::shutdown(fd, SHUT_WR);
-    closeConnection(fd);
+    return stream.sendAll(bytes.data(), bytes.size()) && keep;
+}
+
+void HttpServer::tunnel(Stream& client, const std::string& authority) {
+    const int upstream = connectTo(authority, 10);
+    if (upstream < 0) {
+        Response failed;
+        failed.status = 502;
+        failed.body = "Bad Gateway: cannot reach " + authority;
+        const std::string bytes = serialize(failed);
+        client.sendAll(bytes.data(), bytes.size());
+        return;
+    }
+    const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+    if (client.sendAll(established.data(), established.size())) {
+        // Bytes both ways until either side closes, stays quiet for the read limit, or
+        // the server stops.
+        char piece[16 * 1024];
+        for (;;) {
+            pollfd both[2] = {{client.fd(), POLLIN, 0}, {upstream, POLLIN, 0}};
+            const int ready = ::poll(both, 2, limits_.readTimeoutMs);
+            if (ready <= 0 || stopping_) {
+                break;
+            }
+            const bool fromClient = (both[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            const int from = fromClient ? client.fd() : upstream;
+            const int to = fromClient ? upstream : client.fd();
+            const ssize_t got = ::recv(from, piece, sizeof piece, 0);
+            if (got <= 0) {
+                break;
+            }
+            size_t sent = 0;
+            while (sent < static_cast<size_t>(got)) {
+                const ssize_t n =
+                    ::send(to, piece + sent, static_cast<size_t>(got) - sent, MSG_NOSIGNAL);
+                if (n <= 0) {
+                    break;
+                }
+                sent += static_cast<size_t>(n);
+            }
+            if (sent < static_cast<size_t>(got)) {
+                break;
+            }
+        }
+    }
+    ::close(upstream);
 }
 
 void HttpServer::closeConnection(int fd) {

@@ -14,6 +14,9 @@
 
 namespace labd {
 
+class ServerTls;
+class Stream;
+
 // Header names compare without letter case.
 struct CaseInsensitiveLess {
     bool operator()(const std::string& a, const std::string& b) const;
@@ -55,6 +58,9 @@ struct Response {
     int64_t dropAfterBytes = -1;
     // Relay a prepared raw response instead (a forwarded request's answer).
     std::string raw;
+    // A proxy's tunnel: "host:port" that the connection is joined to, byte for byte,
+    // after "200 Connection established" (an answer to CONNECT).
+    std::string tunnelTo;
 };
 
 // Limits of what a client may make the server hold.
@@ -78,14 +84,20 @@ struct ServerLimits {
     // requests without one (a page, a photo), so slow uploads never lock those out. A
     // body past it is answered 503 from its head.
     int maxBodyConnections = 48;
+    // A client may keep its connection for more requests (HTTP/1.1, or HTTP/1.0 with
+    // "Connection: keep-alive"): this many at most, each next one starting within
+    // keepAliveSeconds.
+    int maxRequestsPerConnection = 100;
+    int keepAliveSeconds = 15;
     // Bodies larger than this go to an unnamed file in spoolDir (the system's temporary
     // folder when empty) instead of memory.
     size_t inMemoryBodyBytes = 256 * 1024;
     std::string spoolDir;
 };
 
-// A small HTTP/1.x server for labd: one thread per connection, at most
-// maxConnections at once, one request per connection (the answer closes it). It is written for
+// A small HTTP/1.x server for labd, over TLS when given a certificate: one thread per
+// connection, at most maxConnections at once, connections kept for further requests
+// within the limits. It is written for
 // byte-level control (stalls, dropped connections, proxy requests in absolute form, multipart
 // bodies of any layout), which general-purpose server libraries hide.
 class HttpServer {
@@ -103,18 +115,28 @@ public:
     // the address cannot be bound.
     bool start(const std::string& address, int port,
                const std::function<void(int port)>& beforeServing = {});
+    // Serves HTTPS with this certificate chain and key (PEM), before start(). False
+    // with errorString() when they do not load.
+    bool useTls(const std::string& certificateFile, const std::string& keyFile);
     // Stops accepting, waits for the connections being served, and returns.
     void stop();
     int port() const { return port_; }
     const std::string& errorString() const { return error_; }
+    // Connections accepted since the start (a kept connection counts once).
+    int connectionsAccepted() const { return connectionsAccepted_; }
 
 private:
     void acceptLoop();
     void serve(int fd, std::string peer);
+    // One request and its answer on a connection; buffer holds what came after the
+    // previous request. True when the connection stays for the next one.
+    bool serveOne(Stream& stream, const std::string& peer, std::string& buffer, bool first,
+                  bool mayKeep);
+    void tunnel(Stream& client, const std::string& authority);
     void closeConnection(int fd);
 
     enum class BodyRead { Whole, CutShort, NotStored };
-    BodyRead readBody(int fd, std::string& buffer, size_t headEnd, Request& request);
+    BodyRead readBody(Stream& stream, const std::string& buffer, size_t headEnd, Request& request);
 
     Handler handler_;
     Logger logger_;
@@ -129,6 +151,8 @@ private:
     std::condition_variable connectionsDone_;
     std::vector<int> openFds_;
     std::atomic<int> bodyReaders_{0};
+    std::atomic<int> connectionsAccepted_{0};
+    std::unique_ptr<ServerTls> tls_;
 };
 
 std::string reasonPhrase(int status);

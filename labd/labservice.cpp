@@ -25,6 +25,7 @@
 
 // libjpeg needs <cstdio> before it.
 #include <jpeglib.h>
+#include <openssl/evp.h>
 
 #include "labd/banner.h"
 #include "labd/default_formats.h"
@@ -234,6 +235,53 @@ bool readFile(const fs::path& path, std::string& out) {
 
 }  // namespace
 
+std::map<std::string, std::string> digestParameters(const std::string& header) {
+    std::map<std::string, std::string> parameters;
+    size_t at = 0;
+    while (at < header.size()) {
+        while (at < header.size() && (header[at] == ' ' || header[at] == ',')) {
+            ++at;
+        }
+        const size_t equals = header.find('=', at);
+        if (equals == std::string::npos) {
+            break;
+        }
+        std::string name = header.substr(at, equals - at);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string value;
+        at = equals + 1;
+        if (at < header.size() && header[at] == '"') {
+            for (++at; at < header.size() && header[at] != '"'; ++at) {
+                if (header[at] == '\\' && at + 1 < header.size()) {
+                    ++at;
+                }
+                value += header[at];
+            }
+            ++at;
+        } else {
+            const size_t end = header.find(',', at);
+            value = header.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? header.size() : end;
+        }
+        parameters[name] = value;
+    }
+    return parameters;
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
 std::string base64Encode(const std::string& bytes) {
     static constexpr char kTable[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -324,7 +372,21 @@ std::optional<FixedAnswer> parseFixedAnswer(const std::string& text) {
     return std::nullopt;
 }
 
-LabService::LabService(ServiceOptions options) : options_(std::move(options)) {}
+LabService::LabService(ServiceOptions options) : options_(std::move(options)) {
+    // The Digest challenge's nonce: fresh for each run of the service.
+    unsigned char random[16] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        std::random_device device;
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(device());
+        }
+    }
+    for (const unsigned char byte : random) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        nonce_ += pair;
+    }
+}
 
 bool LabService::open(std::string* error) {
     std::error_code ec;
@@ -377,18 +439,58 @@ Response LabService::handle(const Request& request) {
     return response;
 }
 
+bool LabService::authorized(const Request& request, const char* header,
+                            const std::string& credentials, const std::string& realm) const {
+    const auto given = request.headers.find(header);
+    if (given == request.headers.end()) {
+        return false;
+    }
+    if (options_.authScheme != "Digest") {
+        return given->second == "Basic " + base64Encode(credentials);
+    }
+    if (given->second.rfind("Digest ", 0) != 0) {
+        return false;
+    }
+    const size_t colon = credentials.find(':');
+    const std::string user = credentials.substr(0, colon);
+    const std::string password = colon == std::string::npos ? "" : credentials.substr(colon + 1);
+    std::map<std::string, std::string> p = digestParameters(given->second.substr(7));
+    if (p["username"] != user || p["realm"] != realm || p["nonce"] != nonce_) {
+        return false;
+    }
+    const std::string ha1 = md5Hex(user + ":" + realm + ":" + password);
+    const std::string ha2 = md5Hex(request.method + ":" + p["uri"]);
+    const std::string expected = p.count("qop") > 0
+                                     ? md5Hex(ha1 + ":" + nonce_ + ":" + p["nc"] + ":" +
+                                              p["cnonce"] + ":" + p["qop"] + ":" + ha2)
+                                     : md5Hex(ha1 + ":" + nonce_ + ":" + ha2);
+    return p["response"] == expected;
+}
+
+std::string LabService::challenge(const std::string& realm) const {
+    if (options_.authScheme != "Digest") {
+        return "Basic realm=\"" + realm + "\"";
+    }
+    return "Digest realm=\"" + realm + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce_ + "\"";
+}
+
 Response LabService::route(const Request& request) {
-    if (!options_.proxyCredentials.empty()) {
-        const auto given = request.headers.find("Proxy-Authorization");
-        if (given == request.headers.end() ||
-            given->second != "Basic " + base64Encode(options_.proxyCredentials)) {
-            Response r = page("407 Proxy Authentication Required",
-                              "<h1>Proxy Authentication Required</h1><p>This proxy wants a user "
-                              "name and password.</p>");
-            r.status = 407;
-            r.headers["Proxy-Authenticate"] = "Basic realm=\"labd proxy\"";
-            return r;
+    if (!options_.proxyCredentials.empty() &&
+        !authorized(request, "Proxy-Authorization", options_.proxyCredentials, "labd proxy")) {
+        Response r = page("407 Proxy Authentication Required",
+                          "<h1>Proxy Authentication Required</h1><p>This proxy wants a user "
+                          "name and password.</p>");
+        r.status = 407;
+        r.headers["Proxy-Authenticate"] = challenge("labd proxy");
+        return r;
+    }
+    if (request.method == "CONNECT") {
+        if (options_.proxyCredentials.empty()) {
+            return text(403, "Forbidden: labd tunnels only when started with --proxy-auth");
         }
+        Response tunnel;
+        tunnel.tunnelTo = request.target;
+        return tunnel;
     }
     const std::string authority = request.absoluteAuthority();
     if (!authority.empty()) {
@@ -403,15 +505,12 @@ Response LabService::route(const Request& request) {
             return forward(request);
         }
     }
-    if (!options_.serverCredentials.empty()) {
-        const auto given = request.headers.find("Authorization");
-        if (given == request.headers.end() ||
-            given->second != "Basic " + base64Encode(options_.serverCredentials)) {
-            Response r = page("401 Unauthorized", "<h1>Unauthorized</h1>");
-            r.status = 401;
-            r.headers["WWW-Authenticate"] = "Basic realm=\"labd\"";
-            return r;
-        }
+    if (!options_.serverCredentials.empty() &&
+        !authorized(request, "Authorization", options_.serverCredentials, "labd")) {
+        Response r = page("401 Unauthorized", "<h1>Unauthorized</h1>");
+        r.status = 401;
+        r.headers["WWW-Authenticate"] = challenge("labd");
+        return r;
     }
     const std::string path = request.path();
     const auto query = request.query();

@@ -31,6 +31,9 @@ struct ServiceOptions {
     // Faults and demands for testing clients; all off by default.
     std::string proxyCredentials;   // "user:password": answer 407 until they come
     std::string serverCredentials;  // "user:password": answer 401 until they come
+    // How both ask for them: "Basic", or "Digest" (MD5, qop=auth), which never lets a
+    // password cross the line and refuses Basic.
+    std::string authScheme = "Basic";
     std::map<std::string, std::pair<int, std::string>> fixedAnswers;  // path -> status, body
     int stallSeconds = 0;
     int64_t dropAfterBytes = -1;
@@ -93,6 +96,11 @@ private:
     bool sessionAllowed(const std::string& peer);
     Response upload(const Request& request);
     Response sessionPage(const std::string& key);
+    // Whether the header carries the credentials in the scheme asked, and the
+    // challenge that asks for them.
+    bool authorized(const Request& request, const char* header, const std::string& credentials,
+                    const std::string& realm) const;
+    std::string challenge(const std::string& realm) const;
     Response placeOrder(const std::string& key);
     Response photo(const std::string& key, const std::string& fileNumber);
     Response frontPage();
@@ -113,9 +121,14 @@ private:
     std::map<std::string, int> requestsByStep_;
     std::atomic<int> ownPort_{0};
     std::atomic<bool> stopping_{false};
+    std::string nonce_;
 };
 
 std::string base64Encode(const std::string& bytes);
+// The parameters of a Digest authorization header (names lower case, quotes taken off).
+std::map<std::string, std::string> digestParameters(const std::string& header);
+// The lower-case hexadecimal MD5 of the text.
+std::string md5Hex(const std::string& text);
 std::string windows1251ToUtf8(const std::string& bytes);
 
 }  // namespace labd

@@ -20,6 +20,9 @@ void usage() {
                  "  --proxy-auth USER:PASSWORD   answer 407 until these proxy credentials come;\n"
                  "                               then serve as a forward proxy\n"
                  "  --server-auth USER:PASSWORD  answer 401 until these credentials come\n"
+                 "  --auth-scheme Basic|Digest   how both ask for credentials (Basic)\n"
+                 "  --tls-cert FILE --tls-key FILE  serve HTTPS with this certificate chain\n"
+                 "                               and key (PEM files)\n"
                  "  --answer PATH=STATUS:BODY    answer PATH (path, or path and query) so\n"
                  "  --stall SECONDS              wait this long before every answer\n"
                  "  --drop-after BYTES           close the connection after this many bytes\n"
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
     labd::ServiceOptions options;
     std::string host = "127.0.0.1";
     int port = -1;
+    std::string certificateFile;
+    std::string keyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -66,6 +71,16 @@ int main(int argc, char** argv) {
             options.proxyCredentials = value;
         } else if (arg == "--server-auth") {
             options.serverCredentials = value;
+        } else if (arg == "--auth-scheme") {
+            if (value != "Basic" && value != "Digest") {
+                usage();
+                return 2;
+            }
+            options.authScheme = value;
+        } else if (arg == "--tls-cert") {
+            certificateFile = value;
+        } else if (arg == "--tls-key") {
+            keyFile = value;
         } else if (arg == "--answer") {
             const std::optional<labd::FixedAnswer> answer = labd::parseFixedAnswer(value);
             if (!answer) {
@@ -90,7 +105,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (port < 0 || options.dataDir.empty()) {
+    if (port < 0 || options.dataDir.empty() || certificateFile.empty() != keyFile.empty()) {
         usage();
         return 2;
     }
@@ -122,14 +137,19 @@ int main(int argc, char** argv) {
                                              response.body.size());
                             },
                             limits);
+    if (!certificateFile.empty() && !server.useTls(certificateFile, keyFile)) {
+        std::cerr << "labd: " << server.errorString() << "\n";
+        return 1;
+    }
     // The service knows its own port before the first request comes.
     if (!server.start(host, port, [&](int bound) { service.setOwnPort(bound); })) {
         std::cerr << "labd: cannot listen on " << host << ":" << port << ": "
                   << server.errorString() << "\n";
         return 1;
     }
-    std::fprintf(stderr, "%s labd listening on http://%s:%d/, data in %s\n", timestamp().c_str(),
-                 host.c_str(), server.port(), options.dataDir.c_str());
+    std::fprintf(stderr, "%s labd listening on %s://%s:%d/, data in %s\n", timestamp().c_str(),
+                 certificateFile.empty() ? "http" : "https", host.c_str(), server.port(),
+                 options.dataDir.c_str());
     int received = 0;
     sigwait(&signals, &received);
     service.stop();

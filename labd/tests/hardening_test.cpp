@@ -586,7 +586,8 @@ TEST(LabdHardening, PeakMemoryStaysBoundedUnderPhotoReadersAndManyParts) {
     for (int i = 0; i < 24; ++i) {
         const int fd = connectTo(port);
         ASSERT_GE(fd, 0);
-        const std::string request = "GET /photo?key=" + key + "&file=1 HTTP/1.1\r\nHost: x\r\n\r\n";
+        const std::string request =
+            "GET /photo?key=" + key + "&file=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         readers.push_back(fd);
     }

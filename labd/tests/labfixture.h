@@ -15,8 +15,13 @@ namespace labd::testing {
 // service and of its clients.
 class Lab {
 public:
+    // A certificate chain and key (PEM files) serve HTTPS.
+    struct Tls {
+        std::string certificateFile, keyFile;
+    };
+
     explicit Lab(ServiceOptions options = {}, const ServerLimits& serverLimits = {}, int port = 0,
-                 const std::string& formatsText = {}) {
+                 const std::string& formatsText = {}, const Tls& tls = {}) {
         options.dataDir = dir_.path().toStdString();
         if (!formatsText.empty()) {
             std::ofstream(options.dataDir + "/formats.txt", std::ios::binary) << formatsText;
@@ -28,6 +33,10 @@ public:
         limits.spoolDir = options.dataDir;
         server_ = std::make_unique<HttpServer>(
             [this](const Request& r) { return service_->handle(r); }, nullptr, limits);
+        if (!tls.certificateFile.empty()) {
+            ok_ = ok_ && server_->useTls(tls.certificateFile, tls.keyFile);
+            scheme_ = "https://";
+        }
         ok_ = ok_ &&
               server_->start("127.0.0.1", port, [this](int own) { service_->setOwnPort(own); });
     }
@@ -38,7 +47,7 @@ public:
     Lab(const Lab&) = delete;
     Lab& operator=(const Lab&) = delete;
     bool ok() const { return ok_; }
-    std::string url(const std::string& target) const { return "http://" + address() + target; }
+    std::string url(const std::string& target) const { return scheme_ + address() + target; }
     std::string address() const { return "127.0.0.1:" + std::to_string(server_->port()); }
     Store& store() { return service_->store(); }
     std::string dataDir() const { return dir_.path().toStdString(); }
@@ -47,12 +56,14 @@ public:
         server_->stop();
     }
     int requests(const std::string& step) { return service_->requests(step); }
+    int connectionsAccepted() const { return server_->connectionsAccepted(); }
 
 private:
     QTemporaryDir dir_;
     std::unique_ptr<LabService> service_;
     std::unique_ptr<HttpServer> server_;
     bool ok_ = false;
+    std::string scheme_ = "http://";
 };
 
 }  // namespace labd::testing
