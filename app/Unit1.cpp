@@ -62,7 +62,7 @@
 #include "platform/windowfont.h"
 #include "platform/workfolder.h"
 #include "service/Session.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/labaddress.h"
 #include "service/sessions.h"
 #include "upload/progress.h"

@@ -71,7 +71,7 @@ bool KorvellaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
-    : dialogs_(dialogs), http_(dialogs, credentials_) {
+    : dialogs_(dialogs), http_(dialogs, credentials_, {}, options.serviceWebAddress) {
     // No private working folder, no run: the order is never kept anywhere else.
     try {
         platform::GetTempFolder();

@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
 #include "platform/taskbar.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 
 namespace platform {
 class CloseOnSignals;

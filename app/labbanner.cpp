@@ -12,7 +12,7 @@
 #include "app/log.h"
 #include "platform/background.h"
 #include "platform/workfolder.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/labaddress.h"
 
 namespace {
@@ -67,7 +67,7 @@ void LabBanner::refresh() {
         // Fetched beside the cached one, which it replaces only when it may be shown.
         const QString fetched = path + QStringLiteral(".new");
         try {
-            http_.HttpGet(url, fetched, &stop_);
+            http_.HttpGet(url, fetched, &stop_, false);
             const QByteArray bytes = readBanner(fetched);  // empty: the fetch failed
             const QString refusal = bytes.isEmpty() ? QString() : bannerRefusal(bytes);
             if (!refusal.isEmpty()) {

@@ -8,7 +8,7 @@
 #include "korvella/buildconfig.h"
 #include "platform/qtdialogs.h"
 #include "platform/workfolder.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 
 int main(int argc, char** argv) {
     // Answered at once, with no window.

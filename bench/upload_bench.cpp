@@ -20,7 +20,7 @@
 #include "images/prepare.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/urlopener.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "upload/progress.h"
 #include "upload/sendtask.h"
 

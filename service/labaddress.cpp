@@ -3,6 +3,15 @@
 namespace service {
 
 QString labSite(const QString& host) {
+    // The lab's address may carry its scheme; without one it is plain HTTP.
+    if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+        host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        QString site = host;
+        while (site.endsWith(u'/')) {
+            site.chop(1);
+        }
+        return site;
+    }
     return QStringLiteral("http://") + host;
 }
 

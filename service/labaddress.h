@@ -3,11 +3,12 @@
 #include <QString>
 
 // Every address of the lab's service that the program requests, shows or opens, built
-// from the lab's host ("host" or "host:port", the build's KORVELLA_SERVICE_HOST) here
-// and nowhere else.
+// from the lab's address (the build's KORVELLA_SERVICE_HOST: "https://host[:port]" for
+// a lab over TLS, "host[:port]" or "http://host[:port]" for plain HTTP) here and
+// nowhere else.
 namespace service {
 
-// The lab's site: "http://host".
+// The lab's site: "http://host" or "https://host", no slash at the end.
 QString labSite(const QString& host);
 // A step of the lab's service: ".../index.php?option=com_photoprint&step=STEP".
 QString labStep(const QString& host, const QString& step);

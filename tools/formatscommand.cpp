@@ -3,7 +3,7 @@
 #include "formats/catalogue.h"
 #include "korvella/buildconfig.h"
 #include "platform/settingsstore.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "tools/printingdialogs.h"
 
 namespace tool {

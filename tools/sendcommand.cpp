@@ -8,7 +8,7 @@
 #include "order/resolution.h"
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/sessions.h"
 #include "tools/printingdialogs.h"
 #include "upload/sendfiles.h"

@@ -3,7 +3,7 @@
 #include "korvella/buildconfig.h"
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/sessions.h"
 #include "tools/printingdialogs.h"
 

@@ -1,7 +1,5 @@
 #include "upload/sendfiles.h"
 
-#include <curl/curl.h>
-
 #include <QFileInfo>
 #include <QFuture>
 #include <cmath>
@@ -13,7 +11,7 @@
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/labaddress.h"
 #include "service/replytext.h"
 #include "upload/log.h"
@@ -32,28 +30,29 @@ constexpr int kPrintsAhead = 2;
 // answers "Ok" or a short error text.
 constexpr qsizetype kLargestReply = 64 * 1024;
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 int roundHalfEven(double value) {
     return static_cast<int>(std::nearbyint(value));
 }
 
-// The body of the upload request, handed to libcurl piece by piece: the head at once,
-// the picture in chunks of 512 bytes (the row's progress shown after each, as the
-// user-interface thread shows it), then the tail.
-class BodyReader {
+// The body of the upload request, handed out piece by piece: the head at once, the
+// picture in chunks of 512 bytes (the row's progress shown after each, as the
+// user-interface thread shows it), then the tail. Sent again from the start when
+// credentials are negotiated on the way.
+class BodyReader : public service::HttpBody {
 public:
     BodyReader(const QByteArray& head, const QByteArray& picture, const QByteArray& tail,
                std::function<void(qint64 sent)> chunkSent)
         : head_(head), picture_(picture), tail_(tail), chunkSent_(std::move(chunkSent)) {}
 
-    static size_t read(char* buffer, size_t size, size_t count, void* self) {
-        return static_cast<BodyReader*>(self)->next(buffer, size * count);
+    qint64 size() const override { return head_.size() + picture_.size() + tail_.size(); }
+    qint64 read(char* buffer, qint64 room) override {
+        return static_cast<qint64>(next(buffer, static_cast<size_t>(room)));
+    }
+    bool rewind() override {
+        piece_ = Piece::Head;
+        sent_ = 0;
+        offset_ = 0;
+        return true;
     }
 
 private:
@@ -103,24 +102,18 @@ private:
     qint64 offset_ = 0;
 };
 
-// A libcurl handle set up for the upload address with the lab's request parameters.
-// Its deadline allows for a body of bodyBytes; stop ends the transfer within a second.
-std::unique_ptr<CURL, CurlDeleter> uploadHandle(service::HttpClient& http,
-                                                const QByteArray& address,
-                                                const QByteArray& referrer, qint64 bodyBytes,
-                                                const std::atomic<bool>& stop) {
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) {
-        return handle;
-    }
-    CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, service::kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_REFERER, referrer.constData());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    http.applyLimits(curl, bodyBytes, &stop);
-    return handle;
+// The upload address with the lab's request parameters: HTTP/1.0, the connection
+// kept. Its deadline allows for the body; stop ends it within a second.
+service::HttpRequest uploadRequest(const QString& host, const std::atomic<bool>& stop) {
+    service::HttpRequest request;
+    request.url = service::labUploadAddress(host);
+    request.post = true;
+    request.http10 = true;
+    request.referrer = service::labSite(host).toUtf8();
+    request.headers = {"Connection: Keep-Alive"};
+    request.maxBody = kLargestReply;
+    request.cancelled = &stop;
+    return request;
 }
 
 }  // namespace
@@ -292,69 +285,32 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
     progress_.Progress1 += 5;
     update();
 
-    const UploadFields fields{QString::number(row.count.value_or(0)),
-                              row.format,
-                              paperValue(row.paper),
-                              key,
-                              dpiValue(row),
-                              fileNumber,
-                              paramValue(row.param)};
-    const QByteArray head = uploadHead(row.file);
-    const QByteArray tail = uploadTail(fields);
+    // The empty request: where the proxy's and the lab's credentials are asked for. A
+    // connection that cannot be made safe has been told by the client.
     const QString& host = services_.serviceHost;
-    const QByteArray address = service::labUploadAddress(host).toUtf8();
-    const QByteArray referrer = service::labSite(host).toUtf8();
-
-    // The empty request: where the proxy's and the lab's credentials are asked for.
-    service::CurlCredentials held;
-    {
-        const auto probe = uploadHandle(services_.http, address, referrer, 0, stop_);
-        if (!probe) {
-            return Attempt::Refused;  // nothing received: the transfer message
-        }
-        curl_easy_setopt(probe.get(), CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(probe.get(), CURLOPT_POSTFIELDSIZE, 0L);
-        QByteArray body;
-        QByteArray headers;
-        const service::HttpClient::Run run = services_.http.runWithCredentials(
-            probe.get(), host, held, &body, &headers, {}, kLargestReply);
-        host_.focusProgress();
-        qCDebug(lcUpload) << "empty POST ->" << run.status;
-        if (stopRequested()) {
-            return Attempt::Stop;  // stopped on the way: nothing to tell
-        }
-        if (run.status == 407) {
-            services_.dialogs.showError(messages::proxyRefused(services_.serviceWebAddress));
-            return Attempt::Stop;
-        }
-        if (run.status != 200) {
-            services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
-            return Attempt::Stop;
-        }
+    const service::HttpReply probe = services_.http.send(uploadRequest(host, stop_));
+    host_.focusProgress();
+    if (stopRequested() || probe.outcome == service::HttpReply::Outcome::Unsafe) {
+        return Attempt::Stop;
+    }
+    if (probe.status == 407) {
+        services_.dialogs.showError(messages::proxyRefused(services_.serviceWebAddress));
+        return Attempt::Stop;
+    }
+    if (probe.status != 200) {
+        services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
+        return Attempt::Stop;
     }
 
-    // The upload itself, with the credentials the empty request settled.
-    const qint64 total = head.size() + picture.size() + tail.size();
-    const auto handle = uploadHandle(services_.http, address, referrer, total, stop_);
-    if (!handle) {
-        return Attempt::Refused;
-    }
-    CURL* curl = handle.get();
-    const std::unique_ptr<curl_slist, ListDeleter> headerList([] {
-        curl_slist* list = nullptr;
-        list = curl_slist_append(
-            list,
-            (QByteArray("Content-Type: multipart/form-data; boundary=") + kBoundary).constData());
-        list = curl_slist_append(list, "Accept: */*");
-        list = curl_slist_append(list, "Connection: Keep-Alive");
-        list = curl_slist_append(list, "Expect:");
-        return list;
-    }());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
+    // The upload itself, with the credentials the empty request settled, in the scheme
+    // the lab offered for them.
+    const QByteArray head = uploadHead(row.file);
+    const QByteArray tail =
+        uploadTail({QString::number(row.count.value_or(0)), row.format, paperValue(row.paper), key,
+                    dpiValue(row), fileNumber, paramValue(row.param)});
     const int start = progress_.Progress1;
     const qint64 size = picture.size();
-    BodyReader reader(head, picture, tail, [&](qint64 sent) {
+    BodyReader body(head, picture, tail, [&](qint64 sent) {
         // A chunk after which the window would show the same is not waited for.
         const int next = chunkProgress(start, sent, size);
         if (next != progress_.Progress1) {
@@ -362,53 +318,28 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
             update();
         }
     });
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, BodyReader::read);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
-    QByteArray body;
-    QByteArray headers;
-    // Credentials settled on the empty request hold here too, sent with the request at
-    // once: a method negotiated first would have to send the body twice.
-    if (!held.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, held.user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, held.password.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    }
-    if (!held.proxyUser.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, held.proxyUser.constData());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, held.proxyPassword.constData());
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-    }
-    // The lab answers "Ok"; a longer reply than this ends the transfer, a failed row.
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            auto* reply = static_cast<QByteArray*>(out);
-            const auto n = static_cast<qsizetype>(size * count);
-            if (reply->size() + n > kLargestReply) {
-                return size_t{0};
-            }
-            reply->append(data, n);
-            return size * count;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode result = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    qCDebug(lcUpload) << "upload of" << row.file << "->" << status << curl_easy_strerror(result);
+    service::HttpRequest upload = uploadRequest(host, stop_);
+    upload.body = &body;
+    upload.askCredentials = false;
+    upload.headers = {QByteArray("Content-Type: multipart/form-data; boundary=") + kBoundary,
+                      "Accept: */*", "Connection: Keep-Alive", "Expect:"};
+    const service::HttpReply reply = services_.http.send(upload);
     // A transfer that failed on the way (a reply past its bound, cut short of its
     // announced length, a reset, a time limit) is no answer at all, whatever part of a
     // reply came: even an "Ok" cut short is not the lab's word that the row is in.
-    if (result != CURLE_OK) {
-        qCWarning(lcUpload) << "the upload of" << row.file
-                            << "failed on the way:" << curl_easy_strerror(result);
-        return Attempt::Refused;
+    if (!reply.answered()) {
+        qCWarning(lcUpload) << "the upload of" << row.file << "failed on the way:" << reply.error;
+        return stopRequested() || reply.outcome == service::HttpReply::Outcome::Unsafe
+                   ? Attempt::Stop
+                   : Attempt::Refused;
     }
-    QString reply = service::decodeReply(body);
-    reply.remove(u'\r');
-    reply.remove(u'\n');
-    if (reply == QLatin1String("Ok")) {
+    QString text = service::decodeReply(reply.body);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    if (text == QLatin1String("Ok")) {
         return Attempt::Accepted;
     }
-    qCWarning(lcUpload) << "not sent:" << row.file << "reply" << reply.left(80);
+    qCWarning(lcUpload) << "not sent:" << row.file << "reply" << text.left(80);
     return Attempt::Refused;
 }
 

@@ -1,13 +1,14 @@
 #include "upload/uploadmessages.h"
 
+#include "service/connectionmessages.h"
 #include "upload/sendfiles.h"
 
 namespace upload::messages {
 
 namespace {
 
-const QString kConnectionHeader = QStringLiteral("ПРОИЗОШЛА ОШИБКА СОЕДИНЕНИЯ С ИНТЕРНЕТОМ!\r\n");
-const QString kContact = QStringLiteral("Если ошибка повторится еще раз, то свяжитесь с нами ");
+const QString kConnectionHeader = service::messages::connectionHeader();
+const QString kContact = service::messages::contactUs();
 const QString kChoices = QStringLiteral(
     "Вы можете повторить попытку отправки файла,\r\nпроигонорировать и продолжить загружать "
     "остальные файлы или прервать отправку");

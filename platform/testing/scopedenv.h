@@ -37,7 +37,10 @@ private:
 struct NoProxyEnv {
     ScopedEnv http{"http_proxy", nullptr};
     ScopedEnv httpUpper{"HTTP_PROXY", nullptr};
+    ScopedEnv https{"https_proxy", nullptr};
+    ScopedEnv httpsUpper{"HTTPS_PROXY", nullptr};
     ScopedEnv all{"all_proxy", nullptr};
+    ScopedEnv allUpper{"ALL_PROXY", nullptr};
     ScopedEnv bypass{"no_proxy", nullptr};
     ScopedEnv bypassUpper{"NO_PROXY", nullptr};
 };

@@ -12,7 +12,7 @@
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/tests/rawserver.h"
 
 using labd::testing::Lab;

@@ -10,7 +10,7 @@
 #include "platform/testing/fixedclock.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "service/sessionmessages.h"
 #include "service/sessions.h"
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "labd/tests/labfixture.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scopedenv.h"
+#include "platform/testing/testauthority.h"
 #include "platform/testing/userfolders.h"
 #include "service/sessions.h"
 #include "tools/sendcommand.h"
@@ -18,8 +22,8 @@ protected:
         testing_support::writeFile(path, testing_support::encodedJpeg(600, 400));
         return path;
     }
-    CommandRun send(labd::testing::Lab& lab, QStringList args) {
-        args.prepend(QString::fromStdString(lab.address()));
+    CommandRun send(labd::testing::Lab& lab, QStringList args, const QString& scheme = {}) {
+        args.prepend(scheme + QString::fromStdString(lab.address()));
         args.prepend(QStringLiteral("--host"));
         return runCommand(tool::runSendCommand, args);
     }
@@ -69,4 +73,74 @@ TEST_F(SendCommand, AFailedRowIsAnsweredAsTold) {
     EXPECT_TRUE(ignored.out.endsWith(a + QStringLiteral(" (пропущен)\n")))
         << ignored.out.toStdString();
     EXPECT_EQ(runCommand(tool::runSendCommand, {"--on-failure", "retry", a}).status, 2);
+}
+
+namespace {
+
+// What a run sent, as labd recorded it: each upload's request line, headers and body,
+// with what differs between two labs (the address, the scheme, the session key) put
+// in words.
+QStringList recordedUploads(const QString& folder, const QString& address, const QString& key) {
+    QStringList uploads;
+    for (int i = 1;; ++i) {
+        QFile file(folder + QStringLiteral("/upload-%1.http").arg(i));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return uploads;
+        }
+        uploads << QString::fromLatin1(file.readAll())
+                       .replace(QStringLiteral("https://"), QStringLiteral("http://"))
+                       .replace(address, QStringLiteral("LAB"))
+                       .replace(key, QStringLiteral("KEY"));
+    }
+}
+
+// The session page the run printed last.
+QString pageOf(const CommandRun& run) {
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+}  // namespace
+
+// The same order to a lab over plain HTTP and to one over TLS: the same bytes go to
+// both, and each run keeps its connection (one, not two a row).
+TEST_F(SendCommand, OverTlsTheSameRequestsGoOnKeptConnections) {
+    testing_support::TestAuthority authority;
+    ASSERT_TRUE(authority.ok());
+    const testing_support::TestAuthority::Certificate certificate = authority.server("lab");
+    const testing_support::ScopedEnv trust("SSL_CERT_FILE",
+                                           authority.caFile().toUtf8().constData());
+    const QStringList photos = {photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};
+
+    const QString plainRecord = folders_.root() + QStringLiteral("/plain");
+    const QString tlsRecord = folders_.root() + QStringLiteral("/tls");
+    QDir().mkpath(plainRecord);
+    QDir().mkpath(tlsRecord);
+    labd::ServiceOptions plainOptions;
+    plainOptions.recordDir = plainRecord.toStdString();
+    labd::testing::Lab plain(plainOptions);
+    labd::ServiceOptions tlsOptions;
+    tlsOptions.recordDir = tlsRecord.toStdString();
+    labd::testing::Lab tls(
+        tlsOptions, {}, 0, {},
+        {certificate.certificateFile.toStdString(), certificate.keyFile.toStdString()});
+    ASSERT_TRUE(plain.ok());
+    ASSERT_TRUE(tls.ok());
+
+    const CommandRun overPlain = send(plain, photos);
+    const CommandRun overTls = send(tls, photos, QStringLiteral("https://"));
+    ASSERT_EQ(overPlain.status, 0) << overPlain.out.toStdString();
+    ASSERT_EQ(overTls.status, 0) << overTls.out.toStdString();
+    EXPECT_TRUE(pageOf(overTls).startsWith(QStringLiteral("https://")))
+        << pageOf(overTls).toStdString();
+
+    const QStringList sentPlain = recordedUploads(
+        plainRecord, QString::fromStdString(plain.address()), pageOf(overPlain).section("key=", 1));
+    const QStringList sentTls = recordedUploads(tlsRecord, QString::fromStdString(tls.address()),
+                                                pageOf(overTls).section("key=", 1));
+    ASSERT_EQ(sentPlain.size(), 3);
+    EXPECT_EQ(sentTls.join("\n---\n").toStdString(), sentPlain.join("\n---\n").toStdString());
+    // The formats, the session and three rows (each an empty request and the upload).
+    EXPECT_EQ(plain.connectionsAccepted(), 1);
+    EXPECT_EQ(tls.connectionsAccepted(), 1);
 }

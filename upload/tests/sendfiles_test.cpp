@@ -23,7 +23,7 @@
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
-#include "service/httpget.h"
+#include "service/httpclient.h"
 #include "upload/sendfiles.h"
 #include "upload/uploadbody.h"
 #include "upload/uploadmessages.h"
@@ -238,6 +238,29 @@ TEST_F(OneRow, AProxysCredentialsRightOrWrong) {
     EXPECT_EQ(send(picture(700)), UploadOutcome::Stop);
     EXPECT_EQ(dialogs_.errors(), QStringList{upload::messages::proxyRefused(kWeb)});
     EXPECT_EQ(uploads().size(), 1u);
+}
+
+// A lab, or a proxy, that offers only Digest: the credentials given on the empty
+// request are sent with the upload in that scheme, never as Basic, and the row is in.
+TEST_F(OneRow, ADigestOnlyLabOrProxyTakesTheRow) {
+    labd::ServiceOptions digestLab;
+    digestLab.serverCredentials = "ivan:secret";
+    digestLab.authScheme = "Digest";
+    start(digestLab);
+    dialogs_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "secret"});
+    EXPECT_EQ(send(picture(700)), UploadOutcome::Sent);
+    EXPECT_EQ(uploads().size(), 1u);
+
+    start();
+    labd::ServiceOptions digestProxy;
+    digestProxy.proxyCredentials = "olga:hidden";
+    digestProxy.authScheme = "Digest";
+    labd::testing::Lab proxy(digestProxy);
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
+    dialogs_.scriptCredentials(platform::Dialogs::Credentials{"olga", "hidden"});
+    EXPECT_EQ(send(picture(700)), UploadOutcome::Sent);
+    EXPECT_EQ(uploads().size(), 1u);
+    EXPECT_TRUE(dialogs_.errors().isEmpty()) << dialogs_.errors().join('\n').toStdString();
 }
 
 // A lab that goes quiet, or cuts its answer, while the row is sent: the transfer

@@ -1,0 +1,464 @@
+#include "service/httpclient.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "service/connectionmessages.h"
+#include "service/log.h"
+#include "service/replytext.h"
+#include "service/splittext.h"
+
+namespace service {
+
+namespace {
+
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// A body gathered up to its limit (none when negative); past it the transfer ends.
+struct BoundedBody {
+    QByteArray* bytes;
+    qsizetype limit;
+};
+
+size_t appendBounded(char* data, size_t size, size_t count, void* into) {
+    auto* body = static_cast<BoundedBody*>(into);
+    const auto n = static_cast<qsizetype>(size * count);
+    if (body->limit >= 0 && body->bytes->size() + n > body->limit) {
+        return 0;
+    }
+    body->bytes->append(data, n);
+    return size * count;
+}
+
+size_t readBody(char* buffer, size_t size, size_t count, void* body) {
+    const qint64 n = static_cast<HttpBody*>(body)->read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+int seekBody(void* body, curl_off_t offset, int origin) {
+    if (offset != 0 || origin != SEEK_SET) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    return static_cast<HttpBody*>(body)->rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// libcurl asks about once a second, also while connecting: non-zero ends the transfer.
+int stopWhenCancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+}
+
+// The proxy libcurl takes from the environment for the scheme, from the same variables
+// in the same order (libcurl never reads HTTP_PROXY in capitals).
+QString environmentProxy(bool tls) {
+    const std::initializer_list<const char*> plain = {"http_proxy", "all_proxy", "ALL_PROXY"};
+    const std::initializer_list<const char*> secure = {"https_proxy", "HTTPS_PROXY", "all_proxy",
+                                                       "ALL_PROXY"};
+    for (const char* name : tls ? secure : plain) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// A proxy setting as the user is shown it: its host and port, never the user name and
+// password the setting may carry.
+QString proxyShown(const QString& setting) {
+    const QUrl url = QUrl::fromUserInput(
+        setting.contains(QLatin1String("://")) ? setting : QStringLiteral("http://") + setting);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return {};
+    }
+    return url.port() >= 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
+}
+
+QString realmOf(const QByteArray& headers, bool proxy) {
+    const QByteArray name = proxy ? "proxy-authenticate:" : "www-authenticate:";
+    for (const QByteArray& line : headers.split('\n')) {
+        if (line.toLower().startsWith(name)) {
+            const qsizetype at = line.indexOf("realm=\"");
+            if (at >= 0) {
+                const qsizetype end = line.indexOf('"', at + 7);
+                return QString::fromLatin1(line.mid(at + 7, end - at - 7));
+            }
+        }
+    }
+    return {};
+}
+
+// "host[:port]" of an address, as the user is shown it and credentials are kept by.
+QString hostOf(const QString& url) {
+    const QUrl parsed(url);
+    if (parsed.host().isEmpty()) {
+        return url;
+    }
+    return parsed.port() >= 0 ? parsed.host() + u':' + QString::number(parsed.port())
+                              : parsed.host();
+}
+
+// Failures that mean the connection could not be made safe: the peer's certificate
+// did not verify (unknown authority, expired, another host's name) or no TLS both
+// sides accept could be agreed.
+bool unsafe(CURLcode result) {
+    switch (result) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Idle libcurl handles: each keeps the connections its last request left open, so a
+// handle taken again reuses them. A handle serves one thread at a time (libcurl's
+// connection cache cannot be shared by threads running at once); the DNS cache and
+// TLS sessions are shared by all of them under locks.
+struct HttpClient::Pool {
+    static constexpr size_t kMostIdle = 4;
+
+    Pool() : share(curl_share_init()) {
+        if (share != nullptr) {
+            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock);
+            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock);
+            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+    }
+    ~Pool() {
+        for (CURL* handle : idle) {
+            curl_easy_cleanup(handle);
+        }
+        if (share != nullptr) {
+            curl_share_cleanup(share);
+        }
+    }
+
+    // A handle with no options set, its connections kept; nullptr when none can be made.
+    CURL* take() {
+        {
+            std::lock_guard<std::mutex> hold(idleMutex);
+            if (!idle.empty()) {
+                CURL* handle = idle.back();
+                idle.pop_back();
+                curl_easy_reset(handle);
+                return handle;
+            }
+        }
+        return curl_easy_init();
+    }
+    void give(CURL* handle) {
+        {
+            std::lock_guard<std::mutex> hold(idleMutex);
+            if (idle.size() < kMostIdle) {
+                idle.push_back(handle);
+                return;
+            }
+        }
+        curl_easy_cleanup(handle);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Pool*>(self)->locks.at(static_cast<size_t>(data) % kLocks).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<Pool*>(self)->locks.at(static_cast<size_t>(data) % kLocks).unlock();
+    }
+
+    static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
+    std::array<std::mutex, kLocks> locks;
+    CURLSH* share;
+    std::mutex idleMutex;
+    std::vector<CURL*> idle;
+};
+
+HttpGlobal::HttpGlobal() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+HttpGlobal::~HttpGlobal() {
+    curl_global_cleanup();
+}
+
+SystemError::SystemError(int code, const QString& text)
+    : platform::Error(QStringLiteral("System Error.  Code: %1.\r\n%2").arg(code).arg(text)),
+      code_(code) {}
+
+std::optional<platform::Dialogs::Credentials> CredentialStore::find(const QString& site) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = bySite_.constFind(site);
+    if (it == bySite_.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void CredentialStore::remember(const QString& site,
+                               const platform::Dialogs::Credentials& credentials,
+                               quint64 offeredSchemes) {
+    QMutexLocker lock(&mutex_);
+    bySite_.insert(site, credentials);
+    schemesBySite_.insert(site, offeredSchemes);
+}
+
+quint64 CredentialStore::offeredSchemes(const QString& site) const {
+    QMutexLocker lock(&mutex_);
+    return schemesBySite_.value(site, 0);
+}
+
+HttpClient::HttpClient(platform::Dialogs& dialogs, CredentialStore& credentials, HttpLimits limits,
+                       QString serviceWebAddress)
+    : dialogs_(dialogs),
+      credentials_(credentials),
+      limits_(limits),
+      serviceWebAddress_(std::move(serviceWebAddress)),
+      pool_(std::make_unique<Pool>()) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::splitAddress(const QString& url, QString* host, QString* path) {
+    const QString rest = QString(url).remove(QStringLiteral("http://"));
+    QStringList pieces;
+    SplitText(QStringLiteral("/"), rest, pieces);
+    *host = pieces.isEmpty() ? QString() : pieces.first();
+    *path = host->isEmpty() ? rest : QString(rest).remove(*host);
+}
+
+std::chrono::seconds HttpClient::deadlineFor(qint64 bodyBytes) const {
+    const qint64 rate = std::max<qint64>(1, limits_.slowLineRate);
+    return limits_.deadline + std::chrono::seconds(std::max<qint64>(0, bodyBytes) / rate);
+}
+
+HttpReply HttpClient::send(const HttpRequest& request) {
+    CURL* curl = pool_->take();
+    if (curl == nullptr) {
+        const int code = errno != 0 ? errno : ENOMEM;
+        throw SystemError(code, QString::fromLocal8Bit(std::strerror(code)));
+    }
+    // Back to the pool on every path, its connections with it.
+    const std::unique_ptr<CURL, std::function<void(CURL*)>> handle(
+        curl, [pool = pool_.get()](CURL* h) { pool->give(h); });
+
+    const QByteArray url = request.url.toUtf8();
+    const bool tls = request.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_SHARE, pool_->share);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A lab over TLS is never left for plain HTTP on a redirect.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, tls ? "https" : "http,https");
+    if (!request.referrer.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_REFERER, request.referrer.constData());
+    }
+    if (request.http10) {
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    }
+    if (request.followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    }
+
+    // TLS: the peer's certificate and name always checked. The store is libcurl's own
+    // unless SSL_CERT_FILE (or SSL_CERT_DIR) names one, as for OpenSSL's programs.
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    const QByteArray caDir = qgetenv("SSL_CERT_DIR");
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, caFile.constData());
+    }
+    if (!caDir.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, caDir.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, caDir.constData());
+    }
+
+    const qint64 bodyBytes = request.body != nullptr ? request.body->size() : 0;
+    if (request.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        if (request.body != nullptr) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyBytes));
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+            curl_easy_setopt(curl, CURLOPT_READDATA, request.body);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, request.body);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    for (const QByteArray& line : request.headers) {
+        if (curl_slist* longer = curl_slist_append(headerList.get(), line.constData())) {
+            (void)headerList.release();
+            headerList.reset(longer);
+        }
+    }
+    if (headerList) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+    }
+
+    // Limits: a silent peer, a trickle and a request that never ends are all ended.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(limits_.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallLimit.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(deadlineFor(bodyBytes).count()));
+    if (request.cancelled != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA,
+                         const_cast<std::atomic<bool>*>(request.cancelled));
+    }
+
+    HttpReply reply;
+    BoundedBody bounded{&reply.body, request.maxBody >= 0 ? request.maxBody : limits_.maxBody};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBounded);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bounded);
+    // No answer needs more head than this.
+    BoundedBody boundedHeaders{&reply.headers, 1024 * 1024};
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendBounded);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &boundedHeaders);
+
+    // Credentials: those given before for the host and for the proxy, in the schemes
+    // offered then (any scheme when not known: libcurl then waits for the offer).
+    QByteArray user, password, proxyUser, proxyPassword;  // libcurl keeps pointers to them
+    const auto apply = [&](bool forProxy, const platform::Dialogs::Credentials& given,
+                           quint64 schemes) {
+        QByteArray& u = forProxy ? proxyUser : user;
+        QByteArray& p = forProxy ? proxyPassword : password;
+        u = given.user.toUtf8();
+        p = given.password.toUtf8();
+        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, u.constData());
+        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, p.constData());
+        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
+                         static_cast<unsigned long>(schemes != 0 ? schemes : CURLAUTH_ANY));
+    };
+    const QString host = hostOf(request.url);
+    const QString proxy = environmentProxy(tls);
+    const QString proxySite = QStringLiteral("proxy ") + proxy;
+    if (const auto known = credentials_.find(host)) {
+        apply(false, *known, credentials_.offeredSchemes(host));
+    }
+    if (!proxy.isEmpty()) {
+        if (const auto known = credentials_.find(proxySite)) {
+            apply(true, *known, credentials_.offeredSchemes(proxySite));
+        }
+    }
+
+    for (;;) {
+        reply.body.clear();
+        reply.headers.clear();
+        if (request.body != nullptr && !request.body->rewind()) {
+            reply.error = QStringLiteral("the body cannot be sent again");
+            return reply;
+        }
+        const CURLcode result = curl_easy_perform(curl);
+        reply.status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        // A proxy refusing the tunnel to a TLS lab answers the CONNECT, not the request.
+        long connectStatus = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        if (result != CURLE_OK && connectStatus == 407) {
+            reply.status = 407;
+        }
+        qCDebug(lcService) << (request.post ? "POST" : "GET") << url << "->" << reply.status
+                           << curl_easy_strerror(result);
+        if (result == CURLE_OK) {
+            reply.outcome = HttpReply::Outcome::Answered;
+        } else if (request.cancelled != nullptr && request.cancelled->load()) {
+            reply.outcome = HttpReply::Outcome::Cancelled;
+        } else if (unsafe(result)) {
+            reply.outcome = HttpReply::Outcome::Unsafe;
+        } else if (reply.status == 407) {
+            reply.outcome = HttpReply::Outcome::Answered;  // the proxy's refusal
+        } else {
+            reply.outcome = HttpReply::Outcome::Failed;
+        }
+        if (reply.outcome != HttpReply::Outcome::Answered) {
+            reply.error = QString::fromUtf8(curl_easy_strerror(result));
+            qCWarning(lcService) << (request.post ? "POST" : "GET") << url
+                                 << "failed:" << reply.error;
+            if (reply.outcome == HttpReply::Outcome::Unsafe && request.tellUnsafe) {
+                dialogs_.showError(messages::unsafeConnection(host, serviceWebAddress_));
+            }
+            return reply;
+        }
+        if (!request.askCredentials || (reply.status != 401 && reply.status != 407)) {
+            return reply;
+        }
+        const bool forProxy = reply.status == 407;
+        long offered = 0;
+        curl_easy_getinfo(curl, forProxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
+                          &offered);
+        const std::optional<platform::Dialogs::Credentials> given = dialogs_.askCredentials(
+            {forProxy, forProxy ? proxyShown(proxy) : host, realmOf(reply.headers, forProxy)});
+        if (!given) {
+            return reply;  // the refusal page is the answer
+        }
+        const quint64 schemes = static_cast<quint64>(offered);
+        credentials_.remember(forProxy ? proxySite : host, *given, schemes);
+        apply(forProxy, *given, schemes);
+    }
+}
+
+QString HttpClient::HttpGet(const QString& Url, const QString& FileName,
+                            const std::atomic<bool>* cancelled, bool tellUnsafe) {
+    const bool tls = Url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    QString host;
+    QString path;
+    splitAddress(tls ? Url.mid(8) : Url, &host, &path);
+
+    HttpRequest request;
+    request.url = (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host + path;
+    request.followRedirects = true;
+    request.cancelled = cancelled;
+    request.tellUnsafe = tellUnsafe;
+    HttpReply reply = send(request);
+    const bool failed = !reply.answered();
+    if (failed) {
+        reply.body.clear();
+    }
+
+    if (FileName.isEmpty()) {
+        return replyText(reply.body);
+    }
+    if (failed && QFileInfo::exists(FileName)) {
+        return {};  // what was fetched before stays
+    }
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() ||
+        !file.commit()) {
+        throw FileCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    }
+    return {};
+}
+
+}  // namespace service
