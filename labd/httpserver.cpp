@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -582,6 +583,10 @@ void HttpServer::serve(int fd, std::string peer) {
     timeval limit{limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // Answers are written whole: a small write (a TLS session ticket, a head before its
+    // body) must not wait for the client's delayed acknowledgement.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     SSL* ssl = nullptr;
     if (tls_ != nullptr) {
         ssl = tls_->accept(fd);

@@ -24,6 +24,11 @@ std::unique_ptr<ServerTls> ServerTls::load(const std::string& certificateFile,
         return nullptr;
     }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    // AES-128-GCM first: as safe for this, and the quickest where the processor has AES.
+    SSL_CTX_set_ciphersuites(context,
+                             "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
+                             "TLS_CHACHA20_POLY1305_SHA256");
+    SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
     // A write the client no longer reads fails, it does not end the process.
     SSL_CTX_set_mode(context, SSL_MODE_AUTO_RETRY);
     if (SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1) {

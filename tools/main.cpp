@@ -35,7 +35,8 @@ void usage(QTextStream& err) {
            "                          the viewer's preview of PHOTO as a 24-bit BMP\n"
            "  sessions [--new] [--host HOST]\n"
            "                          list the stored upload sessions as the program does\n"
-           "                          (with --new: get and store a new one first)\n";
+           "                          (with --new: get and store a new one first)\n"
+           "HOST is the lab's address: HOST[:PORT] (HTTP) or https://HOST[:PORT] (TLS).\n";
 }
 
 }  // namespace

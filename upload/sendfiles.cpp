@@ -23,6 +23,8 @@ namespace upload {
 namespace {
 
 constexpr qint64 kChunk = 512;
+// The most of the picture handed out at once: one TLS record.
+constexpr size_t kPieceBytes = 16 * 1024;
 // How many rows' prints are made ahead of the row being sent: enough to keep the
 // second core busy, few enough to bound the memory they hold.
 constexpr int kPrintsAhead = 2;
@@ -66,20 +68,35 @@ private:
             return n;
         }
         if (piece_ == Piece::Picture) {
-            const qint64 chunk = std::min<qint64>(kChunk, picture_.size() - sent_);
-            const size_t n = static_cast<size_t>(std::min<qint64>(chunk, room));
-            std::memcpy(buffer, picture_.constData() + sent_, n);
-            sent_ += static_cast<qint64>(n);
-            chunkSent_(sent_);
-            // The loop ends after the first chunk shorter than 512 bytes (an empty
-            // one when the picture's size is a multiple of 512).
-            if (static_cast<qint64>(n) < kChunk) {
-                piece_ = Piece::Tail;
-                if (n == 0) {
-                    return copy(tail_, buffer, room);
+            // Whole chunks, as many as a TLS record holds, each one's progress told: a
+            // piece of 512 bytes at a time would cost a record and a system call each.
+            const size_t most = std::min<size_t>(room, kPieceBytes);
+            size_t given = 0;
+            while (piece_ == Piece::Picture) {
+                const qint64 chunk = std::min<qint64>(kChunk, picture_.size() - sent_);
+                const size_t n = static_cast<size_t>(chunk);
+                if (given + n > most) {
+                    if (given > 0) {
+                        return given;
+                    }
+                    // Less room than a chunk: a part of it.
+                    const size_t part = most;
+                    std::memcpy(buffer, picture_.constData() + sent_, part);
+                    sent_ += static_cast<qint64>(part);
+                    chunkSent_(sent_);
+                    return part;
+                }
+                std::memcpy(buffer + given, picture_.constData() + sent_, n);
+                sent_ += chunk;
+                given += n;
+                chunkSent_(sent_);
+                // The loop ends after the first chunk shorter than 512 bytes (an empty
+                // one when the picture's size is a multiple of 512).
+                if (chunk < kChunk) {
+                    piece_ = Piece::Tail;
                 }
             }
-            return n;
+            return given + copy(tail_, buffer + given, room - given);
         }
         return copy(tail_, buffer, room);  // 0 once all is handed out
     }

@@ -11,8 +11,11 @@
 #include "labd/tests/labfixture.h"
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testauthority.h"
 #include "platform/testing/userfolders.h"
+#include "service/connectionmessages.h"
 #include "service/httpclient.h"
+#include "service/labaddress.h"
 #include "service/tests/rawserver.h"
 
 using labd::testing::Lab;
@@ -233,4 +236,51 @@ TEST_F(HttpGetTest, AFailedFetchKeepsTheFileFetchedBefore) {
     service::testing::RawServer good("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nGIF89a-new");
     get(good.address() + "/banner.gif", file);
     EXPECT_EQ(testing_support::readFile(file), "GIF89a-new");
+}
+
+// The lab's address carries its scheme, or is plain HTTP without one; every address of
+// the lab follows it.
+TEST(LabAddress, TheSchemeOfTheLabsAddressIsKept) {
+    const struct {
+        const char* configured;
+        const char* site;
+    } cases[] = {
+        {"lab.example:8642", "http://lab.example:8642"},
+        {"http://lab.example", "http://lab.example"},
+        {"https://lab.example/", "https://lab.example"},
+        {"HTTPS://lab.example:8443", "HTTPS://lab.example:8443"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(service::labSite(c.configured), c.site) << c.configured;
+        EXPECT_EQ(service::labUploadAddress(c.configured),
+                  QString::fromLatin1(c.site) + "/index.php?option=com_photoprint&step=uploadprogs")
+            << c.configured;
+    }
+}
+
+// Over TLS the scheme stays on the request; a certificate that does not verify gives
+// nothing, told once (or, for a fetch that fails silently, not at all).
+TEST_F(HttpGetTest, OverTlsTheAnswerComesOnlyFromAVerifiedLab) {
+    testing_support::TestAuthority authority;
+    ASSERT_TRUE(authority.ok());
+    const auto trusted = authority.server("lab");
+    const auto otherHost = authority.server("other", QStringLiteral("other.test"));
+    const ScopedEnv trust("SSL_CERT_FILE", authority.caFile().toUtf8().constData());
+    const ScopedEnv noTlsProxy("https_proxy", nullptr);
+
+    Lab good({}, {}, 0, {}, {trusted.certificateFile.toStdString(), trusted.keyFile.toStdString()});
+    ASSERT_TRUE(good.ok());
+    EXPECT_TRUE(get(good.url(kFormats)).startsWith("9x13:"));
+
+    Lab wrong({}, {}, 0, {},
+              {otherHost.certificateFile.toStdString(), otherHost.keyFile.toStdString()});
+    ASSERT_TRUE(wrong.ok());
+    EXPECT_EQ(get(wrong.url(kFormats)), QString());
+    const QString address = QString::fromStdString(wrong.address());
+    EXPECT_EQ(dialogs_.errors(), QStringList{service::messages::unsafeConnection(address, {})});
+    dialogs_.clear();
+    EXPECT_EQ(client_.HttpGet(QString::fromStdString(wrong.url(kFormats)), {}, nullptr, false),
+              QString());
+    EXPECT_TRUE(dialogs_.errors().isEmpty());
+    EXPECT_EQ(wrong.requests("format"), 0);
 }
