@@ -76,7 +76,7 @@ TForm1::TForm1(ProgramState& state, const MainWindowServices& services, QWidget*
       Data(state.Data),
       Formats(state.Formats),
       Sort(state.Sort),
-      SendTask(state.SendTask) {
+      Upload(state.Upload) {
     setObjectName(QStringLiteral("TForm1"));
 
     CreateCommands();
@@ -639,63 +639,62 @@ void TForm1::setProgressWindow(TForm3* progress) {
     connect(progress, &TForm3::FormActivate, this,
             [this] { runHandler(&TForm1::StartSendThread); });
     connect(progress, &TForm3::cancelRequested, actCancelProgress, &QAction::trigger);
+    connect(&Upload, &upload::RunningUpload::phaseChanged, this, &TForm1::UploadPhaseChanged);
 }
 
 void TForm1::actSendExecute() {
-    if (Data.rowCount() == 0 || progressWindow_ == nullptr || SendTask != nullptr) {
+    if (Data.rowCount() == 0 || progressWindow_ == nullptr || SendTask() != nullptr) {
         return;
     }
     progressWindow_->showOver(this);
-    progressWindow_->resetForNextUpload();
 }
 
 void TForm1::StartSendThread() {
-    if (SendTask != nullptr) {
-        return;  // one worker for each showing of the window
+    // One worker for each showing of the window.
+    if (!Upload.start(*uploadSteps_,
+                      upload::SendServices{services_.http, dialogs_, &images::preparePrint,
+                                           services_.serviceHost, services_.serviceWebAddress,
+                                           services_.rowsInFlight})) {
+        return;
     }
-    auto* task =
-        new TSendFilesTask(*uploadSteps_,
-                           upload::SendServices{services_.http, dialogs_, &images::preparePrint,
-                                                services_.serviceHost, services_.serviceWebAddress},
-                           this);
-    SendTask = task;
-    state_.Sending = true;
-    connect(task, &QThread::finished, this, &TForm1::SendTerminated);
-    // No red rows while the run lasts, and the list in whole-row selection.
-    model_->setWarningsShown(false);
-    SetListEditing(false);
     DBGrid1->clearSelection();
     qCDebug(lcApp) << "upload started with" << Data.rowCount() << "rows";
-    task->start();
 }
 
-void TForm1::SendTerminated() {
-    state_.Sending = false;
-    if (SendTask == nullptr || !SendTask->stopRequested()) {
-        return;  // SendFinished has shown the end
+void TForm1::UploadPhaseChanged(upload::Phase phase) {
+    if (progressWindow_ != nullptr) {
+        progressWindow_->updateUi(phase, Upload.link());
     }
-    progressWindow_->showAborted();
-    // The list may be edited again (the run changed nothing in it).
-    SetListEditing(true);
+    switch (phase) {
+        case upload::Phase::Running:
+            // No red rows while the run lasts, and the list in whole-row selection.
+            model_->setWarningsShown(false);
+            SetListEditing(false);
+            break;
+        case upload::Phase::Aborted:
+            // The list may be edited again (the run changed nothing in it).
+            SetListEditing(true);
+            break;
+        case upload::Phase::Idle:
+            model_->setWarningsShown(true);
+            break;
+        case upload::Phase::Stopping:
+        case upload::Phase::Finished:
+            break;  // a finished run's steps set the list (OrderUploadSteps)
+    }
 }
 
 void TForm1::actCancelProgressExecute() {
-    if (SendTask != nullptr && SendTask->isRunning() && !SendTask->stopRequested()) {
-        SendTask->requestStop();
-    }
-    if (state_.Sending) {
-        return;
+    if (Upload.cancel()) {
+        return;  // the window stays until the run has ended
     }
     if (progressWindow_ != nullptr) {
         progressWindow_->closeWindow();
     }
-    delete SendTask;
-    SendTask = nullptr;
-    model_->setWarningsShown(true);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (SendTask != nullptr) {
+    if (SendTask() != nullptr) {
         stopUpload();
         progressWindow_->closeWindow();
     }
@@ -703,18 +702,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::stopUpload() {
-    if (SendTask == nullptr) {
-        return;
-    }
-    SendTask->requestStop();
-    // The worker may be waiting for this thread: keep serving it until it has ended.
-    while (!SendTask->wait(20)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    delete SendTask;
-    SendTask = nullptr;
-    state_.Sending = false;
-    model_->setWarningsShown(true);
+    Upload.stopAndWait();
 }
 
 // The window's face: the layout pictures with their hot areas, the labels, the usage

@@ -55,6 +55,7 @@ struct MainWindowServices {
     const platform::Clock& clock;
     QString serviceHost;        // host (and port) of the lab's service
     QString serviceWebAddress;  // the lab's address as the messages show it
+    int rowsInFlight = 1;       // an upload's rows under way at once
 };
 
 // The main window: borderless, faced with a picture, in one of two layouts — the empty
@@ -141,7 +142,7 @@ public:
     // ended, closes the window.
     void actCancelProgressExecute();
     // Ends an upload that runs (the program is ending): the worker is asked to stop and
-    // waited for, the row it is at finished first.
+    // waited for, the requests under way ended within about a second.
     void stopUpload();
     void actShowHelpExecute();
     // Closes the main window, which ends the program.
@@ -195,8 +196,9 @@ private:
     void FormShow();
     // The progress window's activation: the worker is made and started.
     void StartSendThread();
-    // After the worker's run: the aborted state when it was stopped.
-    void SendTerminated();
+    // The upload's phase shown: in the progress window, and in the list (no red rows
+    // and whole rows while a run lasts; editable again once it has ended).
+    void UploadPhaseChanged(upload::Phase phase);
     // The application-wide message hook: takes the files dropped on this window to
     // DropFiles and reports them handled; every other event passes unchanged.
     void AppMessage(QObject* receiver, QEvent* event, bool& Handled);
@@ -256,7 +258,9 @@ private:
     order::SortState& Sort;
 
 public:
-    TSendFilesTask*& SendTask;
+    // The running upload, and its worker while it has one.
+    upload::RunningUpload& Upload;
+    TSendFilesTask* SendTask() const { return Upload.SendTask(); }
 
 private:
     TfrmHelp* helpWindow_ = nullptr;

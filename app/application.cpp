@@ -89,7 +89,7 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
     const platform::Clock& clock = options.clock != nullptr ? *options.clock : systemClock_;
     form1_ = std::make_unique<TForm1>(
         state_, MainWindowServices{dialogs, http_, store_, *urls, clock, options.serviceHost,
-                                   options.serviceWebAddress});
+                                   options.serviceWebAddress, options.rowsInFlight});
     form1_->setWindowTitle(applicationTitle());
     form2_ = std::make_unique<TForm2>(
         ViewerServices{state_.Data, state_.Formats, state_.FormatPickList(), dialogs},

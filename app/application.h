@@ -40,6 +40,8 @@ private:
 struct ProgramOptions {
     QString serviceHost = QString::fromUtf8(korvella::ServiceHost);
     QString serviceWebAddress = QString::fromUtf8(korvella::ServiceWebAddress);
+    // Rows of an upload whose requests may be under way at once.
+    int rowsInFlight = korvella::RowsInFlight;
     // Where addresses are opened; none: the desktop's browser.
     platform::UrlOpener* urls = nullptr;
     // Where the time of day comes from; none: the system's clock.

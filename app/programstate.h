@@ -9,8 +9,7 @@
 #include "order/autosave.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
-
-class TSendFilesTask;
+#include "upload/runningupload.h"
 
 // The program's data, apart from its windows: the order table, the print formats
 // catalogue with the order list's Format pick list, the list's sort state and the
@@ -18,9 +17,9 @@ class TSendFilesTask;
 // work on it; it outlives them all. Nothing here needs a widget.
 //
 // Threads: it lives on the user-interface thread, which alone changes it. While an
-// upload runs, its worker reads the order's current row and the catalogue, and moves
-// the cursor only through steps the user-interface thread runs for it, while that
-// thread waits in the modal progress window; nothing else crosses threads.
+// upload runs, its worker takes a copy of the order's rows as it starts, and moves the
+// cursor only through steps the user-interface thread runs for it, while that thread
+// waits in the modal progress window; nothing else crosses threads.
 class ProgramState {
 public:
     ProgramState();
@@ -35,10 +34,8 @@ public:
     formats::TFormats Formats;
     // The list's sort field and direction.
     order::SortState Sort;
-    // The running upload worker; none outside an upload.
-    TSendFilesTask* SendTask = nullptr;
-    // From the start of the upload worker's run to its end.
-    bool Sending = false;
+    // The running upload: its worker (SendTask) and its phase (Sending while it runs).
+    upload::RunningUpload Upload;
     // Whether the program was asked to end (it does once the message loop runs).
     bool terminateRequested = false;
 

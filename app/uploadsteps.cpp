@@ -22,21 +22,17 @@ upload::SendRow sendRow(const order::OrderRow& row, const formats::TFormats& for
 
 }  // namespace
 
-int OrderUploadSteps::rowCount() {
-    return s_.order.rowCount();
+std::vector<upload::SendRow> OrderUploadSteps::rows() {
+    std::vector<upload::SendRow> rows;
+    rows.reserve(static_cast<size_t>(s_.order.rowCount()));
+    for (int i = 0; i < s_.order.rowCount(); ++i) {
+        rows.push_back(sendRow(s_.order.row(i), s_.formats));
+    }
+    return rows;
 }
 
 void OrderUploadSteps::FirstRecord() {
     s_.order.first();
-}
-
-upload::SendRow OrderUploadSteps::currentRow() {
-    return sendRow(s_.order.current(), s_.formats);
-}
-
-upload::SendRow OrderUploadSteps::rowAt(int index) {
-    return index >= 0 && index < s_.order.rowCount() ? sendRow(s_.order.row(index), s_.formats)
-                                                     : upload::SendRow{};
 }
 
 void OrderUploadSteps::UpdateProgress(const upload::SendProgress& progress) {
@@ -49,9 +45,7 @@ void OrderUploadSteps::NextRecord() {
 
 void OrderUploadSteps::SendFinished(const QString& session,
                                     const std::vector<upload::NotSent>& notSent) {
-    const QString link = service::sessionPageAddress(s_.serviceHost, session);
-    s_.progress.showFinished(link);
-    s_.urls.openUrl(link);
+    s_.urls.openUrl(service::sessionPageAddress(s_.serviceHost, session));
     keepOnlyRowsNotSent(s_.order, notSent);
     s_.setListEditing(true);
     s_.order.refresh();

@@ -17,9 +17,10 @@ class Dialogs;
 class UrlOpener;
 }  // namespace platform
 
-// What the upload worker has the user-interface thread do for it: read the order and
-// move its cursor, show the progress, and finish (the session page opened, the order
-// emptied but for the rows not sent, which are named). Every call but GetNewSession
+// What the upload worker has the user-interface thread do for it: copy the order's rows
+// and move its cursor, show the progress, and finish (the session page opened, the
+// order emptied but for the rows not sent, which are named; the progress window shows
+// the finished phase, which RunningUpload gives it). Every call but GetNewSession
 // runs on the user-interface thread (TSendFilesTask brings it there).
 class OrderUploadSteps final : public upload::SendHost {
 public:
@@ -38,10 +39,8 @@ public:
 
     explicit OrderUploadSteps(Services services) : s_(std::move(services)) {}
 
-    int rowCount() override;
+    std::vector<upload::SendRow> rows() override;
     void FirstRecord() override;
-    upload::SendRow currentRow() override;
-    upload::SendRow rowAt(int index) override;
     void UpdateProgress(const upload::SendProgress& progress) override;
     void NextRecord() override;
     void SendFinished(const QString& session, const std::vector<upload::NotSent>& notSent) override;

@@ -50,13 +50,15 @@ public:
          service::HttpClient& http, const QString& host)
         : photos_(photos), format_(format), window_(window), http_(http), host_(host) {}
 
-    int rowCount() override { return static_cast<int>(photos_.size()); }
-    void FirstRecord() override { row_ = 0; }
-    upload::SendRow currentRow() override { return rowAt(row_); }
-    upload::SendRow rowAt(int index) override {
-        return {photos_.value(index),      1,    format_.Name, QStringLiteral("С полями"),
-                QStringLiteral("Матовая"), 5472, 3648,         format_};
+    std::vector<upload::SendRow> rows() override {
+        std::vector<upload::SendRow> rows;
+        for (const QString& photo : photos_) {
+            rows.push_back({photo, 1, format_.Name, QStringLiteral("С полями"),
+                            QStringLiteral("Матовая"), 5472, 3648, format_});
+        }
+        return rows;
     }
+    void FirstRecord() override { row_ = 0; }
     void UpdateProgress(const upload::SendProgress& progress) override {
         window_.UpdateProgress(progress);
     }
@@ -65,7 +67,7 @@ public:
         if (row_ == 10) {
             residentAfter10 = megabytes("VmRSS:");
         }
-        if (row_ == rowCount()) {
+        if (row_ == photos_.size()) {
             residentAtEnd = megabytes("VmRSS:");
         }
     }

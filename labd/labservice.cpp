@@ -649,6 +649,11 @@ Response LabService::upload(const Request& request) {
     if (!count) {
         return text(200, "Error: the count is not a positive whole number");
     }
+    if (options_.beforeUpload) {
+        if (std::optional<std::string> refusal = options_.beforeUpload(field("FileNumber"))) {
+            return text(200, *refusal);
+        }
+    }
     const int64_t seen = ++uploadsSeen_;
     if (options_.failEveryNthUpload > 0 && seen % options_.failEveryNthUpload == 0) {
         return text(200, "Error: this upload was refused for testing");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,10 @@ struct ServiceOptions {
     int forwardReadSeconds = 30;
     int forwardTotalSeconds = 120;
     size_t forwardMaxBytes = 16 * 1024 * 1024;
+    // For tests in one process: called with each upload's FileNumber once its form
+    // reads, on the connection's thread (it may wait there); a text returned is the
+    // answer instead of storing the photo.
+    std::function<std::optional<std::string>(const std::string& fileNumber)> beforeUpload;
     // New sessions one client address may have in a minute (0: no bound); beyond, 429.
     int sessionsPerMinute = 120;
     // A session that never got an upload is forgotten after this long.

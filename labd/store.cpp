@@ -191,7 +191,8 @@ std::vector<Upload> Store::uploads(const std::string& key) {
 
 std::vector<Upload> Store::uploadsLocked(const std::string& key) {
     const std::string sql =
-        std::string("SELECT ") + kUploadColumns + " FROM uploads WHERE key = ? ORDER BY id";
+        std::string("SELECT ") + kUploadColumns +
+        " FROM uploads WHERE key = ? ORDER BY CAST(file_number AS INTEGER), file_number, id";
     Statement s = prepare(db_, sql.c_str());
     bindText(s.get(), 1, key);
     std::vector<Upload> list;

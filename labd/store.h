@@ -44,6 +44,7 @@ public:
     // transaction as the insert: a placed order never changes).
     static constexpr int64_t kOrderPlaced = -1;
     int64_t addUpload(const Upload& upload, std::string* replacedPath = nullptr);
+    // A session's uploads in FileNumber order (the order's), however they arrived.
     std::vector<Upload> uploads(const std::string& key);
     // The upload a session holds under a file number.
     std::optional<Upload> uploadOf(const std::string& key, const std::string& fileNumber);

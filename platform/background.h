@@ -26,4 +26,11 @@ auto runNetwork(Work&& work) {
     return QtConcurrent::run(&networkPool(), std::forward<Work>(work));
 }
 
+// Work on a pool of the caller's own, whose threads nothing else waits for (the
+// upload's rows sent before their turn).
+template <typename Work>
+auto runOn(QThreadPool& pool, Work&& work) {
+    return QtConcurrent::run(&pool, std::forward<Work>(work));
+}
+
 }  // namespace platform

@@ -35,4 +35,10 @@ QString labBannerAddress(const QString& host) {
     return labSite(host) + QStringLiteral("/banner.gif");
 }
 
+QString labHostShown(const QString& host) {
+    QString shown = labSite(host);
+    shown.remove(0, shown.indexOf(QLatin1String("://")) + 3);
+    return shown;
+}
+
 }  // namespace service

@@ -17,5 +17,7 @@ QString labFormatsAddress(const QString& host);
 QString labSessionAddress(const QString& host);
 QString labUploadAddress(const QString& host);
 QString labBannerAddress(const QString& host);
+// The lab's host as the user is shown it: "host" or "host:port", without the scheme.
+QString labHostShown(const QString& host);
 
 }  // namespace service

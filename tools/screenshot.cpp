@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
                 shotDuring = true;
                 during(window);
             }
-            if (program.state().SendTask != nullptr && !program.state().Sending) {
+            if (program.state().Upload.SendTask() != nullptr && !program.state().Upload.Sending()) {
                 watch.stop();
                 settle(300);
                 ok &=

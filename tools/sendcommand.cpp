@@ -25,13 +25,8 @@ public:
                  QTextStream& out)
         : rows_(std::move(rows)), sessions_(sessions), out_(out) {}
 
-    int rowCount() override { return static_cast<int>(rows_.size()); }
+    std::vector<upload::SendRow> rows() override { return rows_; }
     void FirstRecord() override { position_ = 0; }
-    upload::SendRow currentRow() override { return rowAt(static_cast<int>(position_)); }
-    upload::SendRow rowAt(int index) override {
-        return index >= 0 && static_cast<size_t>(index) < rows_.size() ? rows_[index]
-                                                                       : upload::SendRow{};
-    }
     void UpdateProgress(const upload::SendProgress& p) override {
         // Each text once, as it comes; the bars' values only with a new row.
         if (p.FormCaption != shown_.FormCaption && !p.FormCaption.isEmpty()) {
@@ -76,6 +71,7 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     QString how = order::paramChoices().constFirst();
     QString paper = order::paperChoices().constFirst();
     int count = 1;
+    int inFlight = korvella::RowsInFlight;
     auto onFailure = platform::Dialogs::Answer::Abort;
     QStringList photos;
     bool usage = false;
@@ -94,6 +90,10 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
             bool ok = false;
             count = args[++i].toInt(&ok);
             usage = usage || !ok || count < 1;
+        } else if (a == QLatin1String("--in-flight") && more) {
+            bool ok = false;
+            inFlight = args[++i].toInt(&ok);
+            usage = usage || !ok || inFlight < 1 || inFlight > 99;
         } else if (a == QLatin1String("--on-failure") && more) {
             const QString answer = args[++i];
             usage =
@@ -108,7 +108,8 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     if (usage || photos.isEmpty()) {
         err << "usage: korvella-tool send [--host HOST] [--format NAME] [--how HOW] "
-               "[--paper PAPER] [--count N] [--on-failure abort|ignore] PHOTO...\n";
+               "[--paper PAPER] [--count N] [--in-flight N] [--on-failure abort|ignore] "
+               "PHOTO...\n";
         return 2;
     }
 
@@ -156,7 +157,7 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
 
     const service::SessionServices sessions{httpGet, store, dialogs, clock, host, web};
     PrintingHost printing(std::move(rows), sessions, out);
-    upload::SendRun run(printing, {http, dialogs, &images::preparePrint, host, web});
+    upload::SendRun run(printing, {http, dialogs, &images::preparePrint, host, web, inFlight});
     try {
         run.StartSend();
     } catch (const platform::Error& e) {

@@ -135,30 +135,23 @@ void TForm3::UpdateProgress(const upload::SendProgress& progress) {
     setWindowTitle(progress.FormCaption);
 }
 
-void TForm3::showFinished(const QString& link) {
-    ProgressBar1->hide();
-    ProgressBar2->hide();
-    ProgressBar2->setShowInTaskbar(false);
-    Edit1->show();
-    Label1->setText(upload::messages::finished());
-    Label1->setToolTip(upload::messages::finishedHint());
-    Edit1->setText(link);
-    Edit1->setCursorPosition(0);  // the address from its start
-}
-
-void TForm3::showAborted() {
-    ProgressBar1->hide();
-    ProgressBar2->hide();
-    ProgressBar2->setShowInTaskbar(false);
-    Edit1->hide();
-    Label1->setText(upload::messages::aborted());
-    Label1->setToolTip(upload::messages::abortedHint());
-}
-
-void TForm3::resetForNextUpload() {
-    Edit1->hide();
-    ProgressBar1->show();
-    ProgressBar2->show();
+void TForm3::updateUi(upload::Phase phase, const QString& link) {
+    const bool ended = phase == upload::Phase::Finished || phase == upload::Phase::Aborted;
+    ProgressBar1->setVisible(!ended);
+    ProgressBar2->setVisible(!ended);
+    if (ended) {
+        ProgressBar2->setShowInTaskbar(false);
+    }
+    Edit1->setVisible(phase == upload::Phase::Finished);
+    if (phase == upload::Phase::Finished) {
+        Label1->setText(upload::messages::finished());
+        Label1->setToolTip(upload::messages::finishedHint());
+        Edit1->setText(link);
+        Edit1->setCursorPosition(0);  // the address from its start
+    } else if (phase == upload::Phase::Aborted) {
+        Label1->setText(upload::messages::aborted());
+        Label1->setToolTip(upload::messages::abortedHint());
+    }
 }
 
 void TForm3::Edit1Click() {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 
+#include "upload/runningupload.h"
 #include "upload/sendfiles.h"
 
 class QLabel;
@@ -37,12 +38,11 @@ public:
 
     // What the worker's UpdateProgress shows.
     void UpdateProgress(const upload::SendProgress& progress);
-    // The finished state: bars hidden, the taskbar's progress removed, the link shown.
-    void showFinished(const QString& link);
-    // The aborted state: bars and link hidden, the taskbar's progress removed.
-    void showAborted();
-    // Ready for the next upload: the link hidden, both bars shown.
-    void resetForNextUpload();
+    // Shows the upload's phase. Idle, running and stopping: both bars, no link (the texts
+    // are the worker's). Finished: the bars hidden, the taskbar's progress removed, the
+    // finished texts and the link. Aborted: bars and link hidden, the taskbar's progress
+    // removed, the aborted texts.
+    void updateUi(upload::Phase phase, const QString& link = {});
 
     void Edit1Click();
     void N1Click();

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFuture>
+#include <QThread>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -11,6 +12,7 @@
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "service/connectionmessages.h"
 #include "service/httpclient.h"
 #include "service/labaddress.h"
 #include "service/replytext.h"
@@ -130,6 +132,7 @@ service::HttpRequest uploadRequest(const QString& host, const std::atomic<bool>&
     request.headers = {"Connection: Keep-Alive"};
     request.maxBody = kLargestReply;
     request.cancelled = &stop;
+    request.tellUnsafe = false;  // told in the row's turn, once
     return request;
 }
 
@@ -151,6 +154,14 @@ QString dpiValue(const SendRow& row) {
 
 SendRun::SendRun(SendHost& host, const SendServices& services) : host_(host), services_(services) {}
 
+SendRun::~SendRun() = default;
+
+void SendRun::requestStop() {
+    if (!stop_.exchange(true) && stopNotice_) {
+        stopNotice_();
+    }
+}
+
 namespace {
 
 // A row's print, or why not. Runs on any thread; holds nothing of the run, so a print
@@ -167,7 +178,110 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
     }
 }
 
+// How often a wait on another thread's work looks at the stop request and the bytes
+// gone out.
+constexpr int kLookEveryMs = 10;
+
 }  // namespace
+
+// One row on its way through the run: its print, made ahead on the computation pool;
+// and, for a row sent before its turn, its two requests on the run's own threads with
+// the picture bytes handed out so far (its bar follows them in its turn).
+struct SendRun::Row {
+    int position = 0;
+    std::optional<QFuture<Print>> print;  // none: made in its turn
+    // What the row's requests came to; none when they were not made (no print, an
+    // empty one, a stop). Not started for a row sent in its turn.
+    std::optional<QFuture<std::optional<Transfer>>> sent;
+    std::shared_ptr<std::atomic<qint64>> bytesOut = std::make_shared<std::atomic<qint64>>(0);
+};
+
+// The rows after the one whose turn it is: their prints being made, and those sent
+// before their turn. However the run ends, no request of it outlives it: what is still
+// under way then is stopped (within about a second) and waited for.
+class SendRun::Pipeline {
+public:
+    Pipeline(SendRun& run, int inFlight) : run_(run), inFlight_(std::max(1, inFlight)) {
+        senders_.setMaxThreadCount(std::max(1, inFlight_ - 1));
+    }
+    ~Pipeline() {
+        senders_.clear();
+        if (senders_.activeThreadCount() > 0) {
+            run_.requestStop();
+        }
+        senders_.waitForDone();
+    }
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // At the turn of the row at position: the prints of the rows up to a few after it
+    // are under way, and, when rows may go out early, the rows after it up to N at once.
+    void fill(int position, bool sendEarly) {
+        const int rows = static_cast<int>(run_.rows_.size());
+        const int printsTo = std::min(rows, position + std::max(kPrintsAhead, inFlight_ - 1));
+        while (nextPrint_ <= printsTo) {
+            Row row;
+            row.position = nextPrint_;
+            row.print = platform::runComputation(
+                [prepare = run_.services_.prepare, send = run_.rows_[nextPrint_ - 1]] {
+                    return makePrint(prepare, send);
+                });
+            waiting_.push_back(std::move(row));
+            ++nextPrint_;
+        }
+        if (!sendEarly || inFlight_ < 2) {
+            return;
+        }
+        for (Row& row : waiting_) {
+            if (row.position > position && row.position < position + inFlight_ && !row.sent) {
+                row.sent = sendBeforeTurn(row);
+            }
+        }
+    }
+
+    // The row at position, at its turn.
+    Row take(int position) {
+        if (!waiting_.empty() && waiting_.front().position == position) {
+            Row row = std::move(waiting_.front());
+            waiting_.pop_front();
+            return row;
+        }
+        Row row;
+        row.position = position;
+        return row;
+    }
+
+private:
+    QFuture<std::optional<Transfer>> sendBeforeTurn(const Row& row) {
+        return platform::runOn(
+            senders_,
+            [&run = run_, print = *row.print, bytesOut = row.bytesOut,
+             send = run_.rows_[row.position - 1], key = run_.session_,
+             number = QString::number(row.position)]() -> std::optional<Transfer> {
+                // Its print first; a stop does not wait for it.
+                while (!print.isFinished()) {
+                    if (run.stop_) {
+                        return std::nullopt;
+                    }
+                    QThread::msleep(kLookEveryMs);
+                }
+                const Print made = print.result();
+                if (!made || made->isEmpty() || run.stop_) {
+                    return std::nullopt;  // told, or made again, in its turn
+                }
+                return run.transfer(
+                    *made, send, key, number, [bytesOut](qint64 n) { bytesOut->store(n); }, false);
+            });
+    }
+
+    SendRun& run_;
+    const int inFlight_;
+    std::deque<Row> waiting_;  // by position, in order
+    int nextPrint_ = 1;
+    // The threads that send rows before their turn: the program's other pools never
+    // wait on them.
+    QThreadPool senders_;
+};
 
 void SendRun::StartSend() {
     // Nothing the run meets may end the program: what escapes a step is told, and the
@@ -186,6 +300,7 @@ void SendRun::sendAll() {
     host_.FirstRecord();
     progress_ = SendProgress{};
     notSent_.clear();
+    rows_ = host_.rows();
     progress_.Caption = progress_.Hint = messages::sessionWanted();
     update();
 
@@ -195,41 +310,41 @@ void SendRun::sendAll() {
     }
     host_.focusProgress();
 
-    const int rows = host_.rowCount();
-    // Prints being made ahead, by row position, in order. The pool's threads are kept
-    // between rows, so their memory is reused.
-    std::deque<std::pair<int, QFuture<Print>>> ahead;
-    int next = 2;
+    const int rows = static_cast<int>(rows_.size());
+    Pipeline pipeline(*this, services_.rowsInFlight);
+    // Rows go out before their turn only once one was taken: the first answer settles
+    // the proxy's and the lab's credentials, which only a row in its turn asks for.
+    bool settled = false;
     for (int position = 1; position <= rows && !stopRequested(); ++position) {
-        const SendRow row = host_.currentRow();
+        const SendRow& row = rows_[static_cast<size_t>(position - 1)];
         // The row's own text as its turn starts, before anything waits for its print.
         progress_.Caption = progress_.Hint = messages::preparing(row.file);
         progress_.Progress1 = 0;
         progress_.FormCaption = messages::rowOfRows(position, rows);
         update();
-        while (next <= std::min(rows, position + kPrintsAhead)) {
-            const SendRow later = host_.rowAt(next - 1);
-            ahead.emplace_back(next, platform::runComputation([prepare = services_.prepare, later] {
-                                   return makePrint(prepare, later);
-                               }));
-            ++next;
-        }
-        std::optional<QFuture<Print>> early;
-        if (!ahead.empty() && ahead.front().first == position) {
-            early = ahead.front().second;
-            ahead.pop_front();
-        }
-        if (!QFileInfo::exists(row.file)) {
+        pipeline.fill(position, settled);
+        Row turn = pipeline.take(position);
+        const QString fileNumber = QString::number(position);
+        // A row sent before its turn whose photo has gone since is judged by what its
+        // requests came to; any other row whose photo is gone is skipped.
+        const bool madeEarly = turn.sent && turn.print && turn.print->result();
+        if (!madeEarly && !QFileInfo::exists(row.file)) {
             qCDebug(lcUpload) << "skipped, no file:" << row.file;
             notSent_.push_back({position - 1, row.file, true});
             host_.NextRecord();
             continue;
         }
         bool sent = false;
-        if (const std::optional<QByteArray> print = preparedPrint(row, std::move(early))) {
-            sent =
-                UploadFile(*print, row, session_, QString::number(position)) == UploadOutcome::Sent;
+        if (const std::optional<QByteArray> print = preparedPrint(row, turn.print)) {
+            std::optional<Attempt> first;
+            if (turn.sent && !print->isEmpty()) {
+                if (const std::optional<Transfer> early = awaitSent(turn, row, print->size())) {
+                    first = told(*early);
+                }
+            }
+            sent = answerUpload(*print, row, session_, fileNumber, first) == UploadOutcome::Sent;
         }
+        settled = settled || sent;
         if (!sent && !stopRequested()) {
             notSent_.push_back({position - 1, row.file, false});
         }
@@ -272,11 +387,18 @@ std::optional<QByteArray> SendRun::preparedPrint(const SendRow& row,
 
 UploadOutcome SendRun::UploadFile(const QByteArray& picture, const SendRow& row, const QString& key,
                                   const QString& fileNumber) {
+    return answerUpload(picture, row, key, fileNumber, std::nullopt);
+}
+
+UploadOutcome SendRun::answerUpload(const QByteArray& picture, const SendRow& row,
+                                    const QString& key, const QString& fileNumber,
+                                    std::optional<Attempt> first) {
     for (;;) {
         if (picture.isEmpty()) {
             return UploadOutcome::Sent;
         }
-        const Attempt answer = attempt(picture, row, key, fileNumber);
+        const Attempt answer =
+            first ? *std::exchange(first, std::nullopt) : attempt(picture, row, key, fileNumber);
         if (answer == Attempt::Stop || stopRequested()) {
             requestStop();
             return UploadOutcome::Stop;
@@ -301,22 +423,87 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
     progress_.Caption = progress_.Hint = messages::sending(row.file);
     progress_.Progress1 += 5;
     update();
+    const int start = progress_.Progress1;
+    const qint64 size = picture.size();
+    const Transfer end = transfer(
+        picture, row, key, fileNumber,
+        [&](qint64 sent) {
+            // A chunk after which the window would show the same is not waited for.
+            const int next = chunkProgress(start, sent, size);
+            if (next != progress_.Progress1) {
+                progress_.Progress1 = next;
+                update();
+            }
+        },
+        true);
+    return told(end);
+}
 
-    // The empty request: where the proxy's and the lab's credentials are asked for. A
-    // connection that cannot be made safe has been told by the client.
-    const QString& host = services_.serviceHost;
-    const service::HttpReply probe = services_.http.send(uploadRequest(host, stop_));
+std::optional<SendRun::Transfer> SendRun::awaitSent(Row& row, const SendRow& send, qint64 size) {
+    // The row's turn: its text, then its bar following what has gone out of it, as
+    // when it is sent in its turn.
+    progress_.Caption = progress_.Hint = messages::sending(send.file);
+    progress_.Progress1 += 5;
+    update();
+    const int start = progress_.Progress1;
+    for (;;) {
+        const bool finished = row.sent->isFinished();
+        const int next = chunkProgress(start, row.bytesOut->load(), size);
+        if (next != progress_.Progress1) {
+            progress_.Progress1 = next;
+            update();
+        }
+        if (finished) {
+            return row.sent->result();
+        }
+        QThread::msleep(kLookEveryMs);
+    }
+}
+
+SendRun::Attempt SendRun::told(Transfer transfer) {
     host_.focusProgress();
-    if (stopRequested() || probe.outcome == service::HttpReply::Outcome::Unsafe) {
-        return Attempt::Stop;
+    switch (transfer) {
+        case Transfer::Accepted:
+            return Attempt::Accepted;
+        case Transfer::Refused:
+            return Attempt::Refused;
+        case Transfer::NoConnection:
+            services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
+            return Attempt::Stop;
+        case Transfer::ProxyRefused:
+            services_.dialogs.showError(messages::proxyRefused(services_.serviceWebAddress));
+            return Attempt::Stop;
+        case Transfer::Unsafe:
+            services_.dialogs.showError(service::messages::unsafeConnection(
+                service::labHostShown(services_.serviceHost), services_.serviceWebAddress));
+            return Attempt::Stop;
+        case Transfer::Stopped:
+            break;
     }
-    if (probe.status == 407) {
-        services_.dialogs.showError(messages::proxyRefused(services_.serviceWebAddress));
-        return Attempt::Stop;
+    return Attempt::Stop;
+}
+
+SendRun::Transfer SendRun::transfer(const QByteArray& picture, const SendRow& row,
+                                    const QString& key, const QString& fileNumber,
+                                    const std::function<void(qint64 sent)>& chunkSent,
+                                    bool askCredentials) const {
+    // The empty request: where the proxy's and the lab's credentials are asked for. A
+    // connection that cannot be made safe is told by the caller, once.
+    const QString& host = services_.serviceHost;
+    service::HttpRequest probe = uploadRequest(host, stop_);
+    probe.askCredentials = askCredentials;
+    const service::HttpReply settled = services_.http.send(probe);
+    if (stop_) {
+        return Transfer::Stopped;
     }
-    if (probe.status != 200) {
-        services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
-        return Attempt::Stop;
+    if (settled.outcome == service::HttpReply::Outcome::Unsafe) {
+        return Transfer::Unsafe;
+    }
+    if (settled.status == 407) {
+        return Transfer::ProxyRefused;
+    }
+    if (settled.status != 200) {
+        return Transfer::NoConnection;
     }
 
     // The upload itself, with the credentials the empty request settled, in the scheme
@@ -325,16 +512,7 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
     const QByteArray tail =
         uploadTail({QString::number(row.count.value_or(0)), row.format, paperValue(row.paper), key,
                     dpiValue(row), fileNumber, paramValue(row.param)});
-    const int start = progress_.Progress1;
-    const qint64 size = picture.size();
-    BodyReader body(head, picture, tail, [&](qint64 sent) {
-        // A chunk after which the window would show the same is not waited for.
-        const int next = chunkProgress(start, sent, size);
-        if (next != progress_.Progress1) {
-            progress_.Progress1 = next;
-            update();
-        }
-    });
+    BodyReader body(head, picture, tail, chunkSent);
     service::HttpRequest upload = uploadRequest(host, stop_);
     upload.body = &body;
     upload.askCredentials = false;
@@ -346,18 +524,20 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
     // reply came: even an "Ok" cut short is not the lab's word that the row is in.
     if (!reply.answered()) {
         qCWarning(lcUpload) << "the upload of" << row.file << "failed on the way:" << reply.error;
-        return stopRequested() || reply.outcome == service::HttpReply::Outcome::Unsafe
-                   ? Attempt::Stop
-                   : Attempt::Refused;
+        if (stop_) {
+            return Transfer::Stopped;
+        }
+        return reply.outcome == service::HttpReply::Outcome::Unsafe ? Transfer::Unsafe
+                                                                    : Transfer::Refused;
     }
     QString text = service::decodeReply(reply.body);
     text.remove(u'\r');
     text.remove(u'\n');
     if (text == QLatin1String("Ok")) {
-        return Attempt::Accepted;
+        return Transfer::Accepted;
     }
     qCWarning(lcUpload) << "not sent:" << row.file << "reply" << text.left(80);
-    return Attempt::Refused;
+    return Transfer::Refused;
 }
 
 }  // namespace upload

@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,13 +60,11 @@ struct NotSent {
 class SendHost {
 public:
     virtual ~SendHost() = default;
-    virtual int rowCount() = 0;
+    // The order's rows, first to last: the run's own copy, taken once as it starts (the
+    // order cannot change while the progress window is up).
+    virtual std::vector<SendRow> rows() = 0;
     // Moves the order to its first row.
     virtual void FirstRecord() = 0;
-    virtual SendRow currentRow() = 0;
-    // A row further on (0-based), read without moving the cursor: its print is made
-    // ahead while the rows before it are sent. The order cannot change during the run.
-    virtual SendRow rowAt(int index) = 0;
     virtual void UpdateProgress(const SendProgress& progress) = 0;
     virtual void NextRecord() = 0;
     // The run ended without a stop request: the finished display, the session page
@@ -90,26 +89,40 @@ struct SendServices {
     PreparePrint prepare;
     QString serviceHost;
     QString serviceWebAddress;
+    // Rows whose requests may be under way at once (see SendRun); 1: one row after the
+    // other, each sent when the one before it was answered.
+    int rowsInFlight = 1;
 };
 
 // How one row's upload ended.
 enum class UploadOutcome { Sent, Ignored, Stop };
 
 // One run of the upload. StartSend runs on the worker's thread; requestStop may come
-// from any thread: it ends a request under way within about a second (the row is not
-// sent), and no further row starts. While a row is sent, the prints
-// of the next rows (two at most) are made ahead on the program's thread pool; what the
-// user and the lab see keeps the rows' order (a failed print is told when its row's
-// turn comes), and when the run stops it does not wait for prints still being made:
-// they finish unseen and are dropped.
+// from any thread: it ends the requests under way within about a second (their rows
+// are not sent), and no further row starts.
+//
+// Each row has its turn, first to last: its texts and bar, its questions, its place in
+// the overall progress. The prints of the next rows are made ahead on the computation
+// pool while a row is sent. With rowsInFlight N > 1, once the first row is done (it
+// settles the credentials alone), the rows after the one whose turn it is go out
+// before their turn, up to N rows at once, each with its own empty request and upload,
+// on threads of the run's own; a row's turn then waits for what its requests came to.
+// What went wrong with a row sent early (no print, a refusal, no connection) is told
+// in its turn, one question at a time, while the rows behind it go on. A stop does not
+// wait for prints still being made: they finish unseen and are dropped.
 class SendRun {
 public:
     SendRun(SendHost& host, const SendServices& services);
+    ~SendRun();
 
     // The whole run. Returns with the stop request raised, or after SendFinished.
     void StartSend();
-    void requestStop() { stop_ = true; }
+    // Any thread. The first request also calls the stop notice (on that thread).
+    void requestStop();
     bool stopRequested() const { return stop_; }
+    // Called once, on the thread that raised it, when the stop request is first raised;
+    // set before StartSend.
+    void setStopNotice(std::function<void()> notice) { stopNotice_ = std::move(notice); }
     // The session key of this run (32 characters when valid).
     const QString& Session() const { return session_; }
     // The rows this run did not send, in the order's order.
@@ -124,25 +137,47 @@ public:
     using Print = platform::Result<QByteArray>;
 
 private:
-    // The run itself; StartSend catches what it raises.
-    void sendAll();
-    // A row's print (the one being made ahead, when given); on failure asks Abort, Retry
-    // or Ignore. Nothing on Ignore and Stop (the stop request raised then).
-    std::optional<QByteArray> preparedPrint(const SendRow& row,
-                                            std::optional<QFuture<Print>> ahead);
-    // How one attempt of UploadFile ended: the lab's "Ok"; any other reply or none (a
+    // How a row's two requests ended, before anything is told to the user.
+    enum class Transfer { Accepted, Refused, NoConnection, ProxyRefused, Unsafe, Stopped };
+    // How one attempt ended for UploadFile: the lab's "Ok"; any other reply or none (a
     // transfer that failed on the way); or a stop (requested, or a connection error
     // that was shown).
     enum class Attempt { Accepted, Refused, Stop };
+    // One row on its way through the run (see rowsahead in the .cpp).
+    struct Row;
+    class Pipeline;
+
+    // The run itself; StartSend catches what it raises.
+    void sendAll();
+    // A row's print (the one made ahead, when given); on failure asks Abort, Retry or
+    // Ignore. Nothing on Ignore and Stop (the stop request raised then).
+    std::optional<QByteArray> preparedPrint(const SendRow& row,
+                                            std::optional<QFuture<Print>> ahead);
+    // UploadFile's questions and retries, after a first attempt already made (by a row
+    // sent before its turn) when given.
+    UploadOutcome answerUpload(const QByteArray& picture, const SendRow& row, const QString& key,
+                               const QString& fileNumber, std::optional<Attempt> first);
+    // One attempt in the row's turn, its bar following the picture as it goes out.
     Attempt attempt(const QByteArray& picture, const SendRow& row, const QString& key,
                     const QString& fileNumber);
+    // The row's two requests, the empty one and the upload: any thread. askCredentials:
+    // whether a 401 or 407 to the empty one asks the user (only in the row's turn).
+    Transfer transfer(const QByteArray& picture, const SendRow& row, const QString& key,
+                      const QString& fileNumber, const std::function<void(qint64 sent)>& chunkSent,
+                      bool askCredentials) const;
+    // What a transfer's end means to the user: the message it calls for, on the worker.
+    Attempt told(Transfer transfer);
+    // Waits for a row sent before its turn, its bar following what has gone out of it.
+    std::optional<Transfer> awaitSent(Row& row, const SendRow& send, qint64 size);
     void update() { host_.UpdateProgress(progress_); }
 
     SendHost& host_;
     SendServices services_;
     SendProgress progress_;
     QString session_;
+    std::vector<SendRow> rows_;
     std::vector<NotSent> notSent_;
+    std::function<void()> stopNotice_;
     std::atomic<bool> stop_{false};
 };
 

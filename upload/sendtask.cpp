@@ -9,20 +9,14 @@ class TSendFilesTask::UiHost final : public upload::SendHost {
 public:
     UiHost(upload::SendHost& inner, QObject* context) : inner_(inner), context_(context) {}
 
-    int rowCount() override {
-        return there([this] { return inner_.rowCount(); });
+    std::vector<upload::SendRow> rows() override {
+        return there([this] { return inner_.rows(); });
     }
     void FirstRecord() override {
         there([this] {
             inner_.FirstRecord();
             return 0;
         });
-    }
-    upload::SendRow currentRow() override {
-        return there([this] { return inner_.currentRow(); });
-    }
-    upload::SendRow rowAt(int index) override {
-        return there([this, index] { return inner_.rowAt(index); });
     }
     void UpdateProgress(const upload::SendProgress& progress) override {
         there([&] {
@@ -70,6 +64,7 @@ TSendFilesTask::TSendFilesTask(upload::SendHost& host, const upload::SendService
                                QObject* context)
     : uiHost_(std::make_unique<UiHost>(host, context)), run_(*uiHost_, services) {
     setObjectName(QStringLiteral("TSendFilesTask"));
+    run_.setStopNotice([this] { Q_EMIT stopRaised(); });
 }
 
 TSendFilesTask::~TSendFilesTask() {

@@ -22,6 +22,11 @@ public:
     bool stopRequested() const { return run_.stopRequested(); }
     const QString& Session() const { return run_.Session(); }
 
+Q_SIGNALS:
+    // The run's stop request was raised (by a cancel, or by the run itself), emitted on
+    // the thread that raised it.
+    void stopRaised();
+
 protected:
     void run() override;
 

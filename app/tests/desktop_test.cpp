@@ -157,7 +157,10 @@ TEST_F(Desktop, QuestionsDuringAnUploadComeUpAboveTheProgressWindow) {
     auto* cancel = control<QAction>(form(), "actCancelProgress");
     const std::vector<Seen> seen = watchOver(
         program_->form3(), [&] { control<QAction>(form(), "actSend")->trigger(); }, [] {},
-        [&] { return program_->state().SendTask != nullptr && !program_->state().Sending; },
+        [&] {
+            return program_->state().Upload.SendTask() != nullptr &&
+                   !program_->state().Upload.Sending();
+        },
         [&] { cancel->trigger(); });
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].kind, QStringLiteral("QDialog"));  // the credentials
@@ -193,9 +196,12 @@ TEST_F(Desktop, EnterAndSpaceInTheProgressWindowDoNotCancel) {
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
                 QTest::keyClick(focus != nullptr ? focus : &progress, key);
             }
-            stopped = program_->state().SendTask->stopRequested();
+            stopped = program_->state().Upload.SendTask()->stopRequested();
         },
-        [&] { return program_->state().SendTask != nullptr && !program_->state().Sending; },
+        [&] {
+            return program_->state().Upload.SendTask() != nullptr &&
+                   !program_->state().Upload.Sending();
+        },
         [&] { control<QAction>(form(), "actCancelProgress")->trigger(); });
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(pressed);

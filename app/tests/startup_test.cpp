@@ -56,7 +56,7 @@ TEST(StartUp, CreatesTheFiveWindowsWithTheirCaptions) {
         EXPECT_EQ(windows[i].first->objectName(), names[static_cast<int>(i)]);
         EXPECT_EQ(windows[i].first->windowTitle(), windows[i].second);
     }
-    EXPECT_EQ(program.state().SendTask, nullptr);
+    EXPECT_EQ(program.state().Upload.SendTask(), nullptr);
     EXPECT_EQ(program.state().Sort.field, order::Field::File);
     EXPECT_TRUE(program.state().Sort.ascending);
     EXPECT_TRUE(dialogs.shown().empty());

@@ -80,14 +80,15 @@ protected:
             if (duringRun) {
                 duringRun();
             }
-            const bool ended = program_->state().SendTask != nullptr && !program_->state().Sending;
+            const bool ended = program_->state().Upload.SendTask() != nullptr &&
+                               !program_->state().Upload.Sending();
             if (ended) {
                 watched_ = captured();
                 watch->stop();
                 control<QAction>(form(), "actCancelProgress")->trigger();
             } else if (clock.elapsed() > 60000) {
                 ADD_FAILURE() << "the upload did not end";
-                program_->state().SendTask->requestStop();
+                program_->state().Upload.SendTask()->requestStop();
             }
         });
         watch->start(10);
@@ -167,7 +168,7 @@ TEST_F(Upload, ThreePhotosReachTheLabAndTheSessionPageOpens) {
     EXPECT_EQ(watched_.link, page);
     EXPECT_EQ(table().rowCount(), 0);
     EXPECT_FALSE(progress().isVisible());
-    EXPECT_EQ(program_->state().SendTask, nullptr);
+    EXPECT_EQ(program_->state().Upload.SendTask(), nullptr);
     EXPECT_EQ(platform::QSettingsStore().subkeyCount(service::SessionsKey), 1);
 }
 
@@ -401,7 +402,7 @@ TEST_F(Upload, CloseOrSigtermEndsTheRowUnderWayAndKeepsTheOrder) {
         ASSERT_TRUE(stopped);
         EXPECT_LT(sinceStop.elapsed(), 20000) << "the stop waited for the lab";
         EXPECT_FALSE(form().isVisible());
-        EXPECT_EQ(program_->state().SendTask, nullptr);
+        EXPECT_EQ(program_->state().Upload.SendTask(), nullptr);
         EXPECT_TRUE(uploads().empty());
         program_->shutdown();
         EXPECT_EQ(testing_support::readFile(folders_.workFolder() + "Data.csv").count(".jpg"), 3);

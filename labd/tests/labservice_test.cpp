@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "labd/httpserver.h"
 #include "labd/labservice.h"
@@ -270,4 +273,53 @@ TEST(Labd, AnUploadSentAgainReplacesTheEarlierOne) {
     const Reply page =
         fetch({lab.url("/index.php?option=com_photoprint&step=showprog&key=" + key)});
     EXPECT_EQ(page.status, 200);
+}
+
+// Rows of one session sent at once, answered out of their order (the lower numbers held
+// longest), and one row sent twice at once: every row is stored once, its photo beside
+// it and no other, and the session lists them in FileNumber order (10 after 9).
+TEST(Labd, ConcurrentUploadsOfOneSessionAreStoredInTheirOrder) {
+    constexpr int kRows = 12;
+    labd::ServiceOptions options;
+    options.beforeUpload = [](const std::string& fileNumber) -> std::optional<std::string> {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(20 * (kRows - std::stoi(fileNumber))));
+        return std::nullopt;
+    };
+    Lab lab(options);
+    const std::string key = fetch({lab.url(kSession)}).body.substr(0, 32);
+    std::vector<std::thread> senders;
+    std::vector<std::string> answers(kRows + 1);
+    for (int n = 1; n <= kRows; ++n) {
+        senders.emplace_back([&, n] {
+            answers[n - 1] = upload(lab, key, "10x15", std::to_string(n),
+                                    "IMG_" + std::to_string(n) + ".jpg", std::to_string(n))
+                                 .body;
+        });
+    }
+    senders.emplace_back(
+        [&] { answers[kRows] = upload(lab, key, "10x15", "3", "IMG_3.jpg", "3").body; });
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer, "Ok");
+    }
+    const std::vector<labd::Upload> uploads = lab.store().uploads(key);
+    ASSERT_EQ(uploads.size(), static_cast<size_t>(kRows));
+    size_t photos = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(lab.dataDir() + "/photos/" + key)) {
+        photos += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(photos, static_cast<size_t>(kRows)) << "a photo without its row, or a row without";
+    for (int n = 1; n <= kRows; ++n) {
+        const labd::Upload& u = uploads[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(u.fileNumber, std::to_string(n));
+        EXPECT_EQ(u.count, n);
+        EXPECT_TRUE(std::filesystem::exists(u.storedPath)) << n;
+    }
+    const std::string page = fetch({lab.url(kShow + key)}).body;
+    EXPECT_LT(page.find("IMG_9.jpg"), page.find("IMG_10.jpg"));
+    EXPECT_LT(page.find("IMG_1.jpg"), page.find("IMG_2.jpg"));
 }

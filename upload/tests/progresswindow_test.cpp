@@ -201,7 +201,7 @@ TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
 
     const QString link =
         QStringLiteral("http://lab.test/index.php?option=com_photoprint&step=showprog&key=K");
-    window.showFinished(link);
+    window.updateUi(upload::Phase::Finished, link);
     auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
     EXPECT_TRUE(edit->isVisible());
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("ProgressBar1"))->isVisible());

@@ -41,10 +41,8 @@ const QString kWeb = QStringLiteral("http://lab.test/");
 // A host with no order behind it: it records what the run shows.
 class RecordingHost final : public upload::SendHost {
 public:
-    int rowCount() override { return 0; }
+    std::vector<upload::SendRow> rows() override { return {}; }
     void FirstRecord() override {}
-    upload::SendRow currentRow() override { return {}; }
-    upload::SendRow rowAt(int) override { return {}; }
     void UpdateProgress(const upload::SendProgress& p) override { shown.push_back(p); }
     void NextRecord() override {}
     void SendFinished(const QString&, const std::vector<upload::NotSent>&) override {}
@@ -313,16 +311,19 @@ public:
     StoppingHost(QStringList files, PrintGate& gate) : files_(std::move(files)), gate_(gate) {}
     upload::SendRun* run = nullptr;
 
-    int rowCount() override { return static_cast<int>(files_.size()); }
-    void FirstRecord() override { at_ = 0; }
-    upload::SendRow currentRow() override { return rowAt(at_); }
-    upload::SendRow rowAt(int i) override {
-        upload::SendRow row;
-        row.file = files_.value(i);
-        row.count = 1;
-        row.record = formats::TFormatsRecord{QStringLiteral("10x15"), 1, 152, 102, 1795, 1205, 150};
-        return row;
+    std::vector<upload::SendRow> rows() override {
+        std::vector<upload::SendRow> rows;
+        for (const QString& file : files_) {
+            upload::SendRow row;
+            row.file = file;
+            row.count = 1;
+            row.record =
+                formats::TFormatsRecord{QStringLiteral("10x15"), 1, 152, 102, 1795, 1205, 150};
+            rows.push_back(row);
+        }
+        return rows;
     }
+    void FirstRecord() override { at_ = 0; }
     void UpdateProgress(const upload::SendProgress& p) override {
         if (p.Caption == upload::messages::preparing(files_.value(1)) && !gate_.secondRowShown) {
             run->requestStop();
@@ -535,10 +536,8 @@ namespace {
 // An order whose session request fails with an error nobody on the way catches.
 class FailingHost final : public upload::SendHost {
 public:
-    int rowCount() override { return 1; }
+    std::vector<upload::SendRow> rows() override { return {upload::SendRow{}}; }
     void FirstRecord() override {}
-    upload::SendRow currentRow() override { return {}; }
-    upload::SendRow rowAt(int) override { return {}; }
     void UpdateProgress(const upload::SendProgress&) override {}
     void NextRecord() override {}
     void SendFinished(const QString&, const std::vector<upload::NotSent>&) override {

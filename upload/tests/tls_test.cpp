@@ -23,10 +23,8 @@ const QString kWeb = QStringLiteral("http://lab.test/");
 
 class NoHost final : public upload::SendHost {
 public:
-    int rowCount() override { return 0; }
+    std::vector<upload::SendRow> rows() override { return {}; }
     void FirstRecord() override {}
-    upload::SendRow currentRow() override { return {}; }
-    upload::SendRow rowAt(int) override { return {}; }
     void UpdateProgress(const upload::SendProgress&) override {}
     void NextRecord() override {}
     void SendFinished(const QString&, const std::vector<upload::NotSent>&) override {}
