@@ -11,6 +11,8 @@
 #include <QtTest/QTest>
 #include <csignal>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "app/Unit1.h"
 #include "app/application.h"
@@ -41,8 +43,12 @@ const std::string kUploadStep = "/index.php?option=com_photoprint&step=uploadpro
 // The program over a real labd that records the uploads it receives.
 class Upload : public ::testing::Test {
 protected:
-    void start(labd::ServiceOptions options = {}, const QString& hostOverride = QString()) {
+    void start(labd::ServiceOptions options = {}, const QString& hostOverride = QString(),
+               int rowsInFlight = 1) {
+        program_.reset();
+        lab_.reset();
         testing_support::storeFormats();
+        QDir(records()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(records()));
         options.recordDir = records().toStdString();
         lab_ = std::make_unique<labd::testing::Lab>(options);
@@ -50,6 +56,7 @@ protected:
         ProgramOptions program;
         program.serviceHost = hostOverride.isEmpty() ? host() : hostOverride;
         program.urls = &urls_;
+        program.rowsInFlight = rowsInFlight;
         program_ = std::make_unique<Program>(dialogs_, program);
         form().show();
     }
@@ -174,53 +181,81 @@ TEST_F(Upload, ThreePhotosReachTheLabAndTheSessionPageOpens) {
 
 // The request on the wire against a body built here from the lab's layout.
 TEST_F(Upload, TheRequestIsByteForByteTheLabsLayout) {
-    start();
-    const QString path = photo("Фото;1.jpg", 300, 200);
-    form().DropFiles({path});
-    send();
-    ASSERT_TRUE(dialogs_.shown().empty()) << dialogs_.errors().join("\n").toStdString();
+    // One row after the other, and three rows in flight: each row's request the same.
+    for (const int inFlight : {1, 3}) {
+        SCOPED_TRACE(inFlight);
+        start({}, {}, inFlight);
+        const QStringList paths = {photo("Фото;1.jpg", 300, 200), photo("b.jpg", 320, 200),
+                                   photo("c.jpg", 340, 200)};
+        // 300, 320 and 340 pixels over 152 mm.
+        const std::map<QString, QByteArray> dpis = {
+            {paths[0], "50"}, {paths[1], "53"}, {paths[2], "57"}};
+        form().DropFiles(paths);
+        QStringList ordered;  // as the list sorts them
+        for (int i = 0; i < table().rowCount(); ++i) {
+            ordered << table().row(i).file;
+        }
+        send();
+        ASSERT_TRUE(dialogs_.shown().empty()) << dialogs_.errors().join("\n").toStdString();
+        const std::vector<labd::Upload> got = uploads();
+        ASSERT_EQ(got.size(), 3u);
+        const QByteArray key = QByteArray::fromStdString(got[0].key);
+        std::set<int> seen;
+        for (int record = 1; record <= 3; ++record) {
+            const QByteArray raw = testing_support::readFile(
+                records() + QStringLiteral("/upload-%1.http").arg(record));
+            const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+            ASSERT_GT(headEnd, 0);
+            const QList<QByteArray> lines = raw.left(headEnd).split('\n');
+            EXPECT_EQ(lines[0],
+                      "POST /index.php?option=com_photoprint&step=uploadprogs HTTP/1.0\r");
+            const QByteArray head = raw.left(headEnd + 2);
+            EXPECT_TRUE(head.contains(
+                "\r\nContent-Type: multipart/form-data; boundary=--RIRIDO-REZ-AVAZ\r\n"));
+            EXPECT_TRUE(head.contains("\r\nAccept: */*\r\n"));
+            EXPECT_TRUE(head.contains("\r\nUser-Agent: KORVELLADAVUZORO\r\n"));
+            EXPECT_TRUE(head.contains("\r\nReferer: http://" + host().toUtf8() + "\r\n"));
+            EXPECT_TRUE(head.contains("\r\nConnection: Keep-Alive\r\n"));
+            EXPECT_FALSE(head.toLower().contains("\r\nexpect:"));
+            EXPECT_FALSE(head.toLower().contains("\r\ncookie:"));
 
-    const QByteArray raw = testing_support::readFile(records() + "/upload-1.http");
-    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
-    ASSERT_GT(headEnd, 0);
-    const QList<QByteArray> lines = raw.left(headEnd).split('\n');
-    EXPECT_EQ(lines[0], "POST /index.php?option=com_photoprint&step=uploadprogs HTTP/1.0\r");
-    const QByteArray head = raw.left(headEnd + 2);
-    EXPECT_TRUE(
-        head.contains("\r\nContent-Type: multipart/form-data; boundary=--RIRIDO-REZ-AVAZ\r\n"));
-    EXPECT_TRUE(head.contains("\r\nAccept: */*\r\n"));
-    EXPECT_TRUE(head.contains("\r\nUser-Agent: KORVELLADAVUZORO\r\n"));
-    EXPECT_TRUE(head.contains("\r\nReferer: http://" + host().toUtf8() + "\r\n"));
-    EXPECT_TRUE(head.contains("\r\nConnection: Keep-Alive\r\n"));
-    EXPECT_FALSE(head.toLower().contains("\r\nexpect:"));
-    EXPECT_FALSE(head.toLower().contains("\r\ncookie:"));
-
-    const QByteArray body = raw.mid(headEnd + 4);
-    const QByteArray picture =
-        images::preparePrint(path, program_->state().Formats.front(), QStringLiteral("С полями"));
-    const std::vector<labd::Upload> got = uploads();
-    ASSERT_EQ(got.size(), 1u);
-    const QByteArray key = QByteArray::fromStdString(got[0].key);
-    const QByteArray d = "----RIRIDO-REZ-AVAZ";
-    QByteArray expected = d + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                          platform::toWindows1251(path) + "\"\r\nContent-Type: image/jpeg\r\n\r\n" +
-                          picture + d + "--\r\n\r\n" + d +
-                          "\r\nContent-Disposition: form-data; name=\"Count\"\r\n\r\n1";
-    for (const auto& [name, value] :
-         std::vector<std::pair<QByteArray, QByteArray>>{{"Format", "10x15"},
-                                                        {"Paper", "matov"},
-                                                        {"key", key},
-                                                        {"dpi", "50"},
-                                                        {"FileNumber", "1"},
-                                                        {"Param", "WithBorder"}}) {
-        expected += "\r\n" + d + "--\r\n" + d + "\r\nContent-Disposition: form-data; name=\"" +
-                    name + "\"\r\n\r\n" + value;
+            // Which row this is: its FileNumber, the order's position of its photo.
+            const QByteArray body = raw.mid(headEnd + 4);
+            const QByteArray numberField = "name=\"FileNumber\"\r\n\r\n";
+            const qsizetype at = body.indexOf(numberField) + numberField.size();
+            const int number = body.mid(at, 1).toInt();
+            ASSERT_TRUE(number >= 1 && number <= 3) << body.mid(at, 8).toStdString();
+            seen.insert(number);
+            const QString& path = ordered.value(number - 1);
+            const QByteArray picture = images::preparePrint(path, program_->state().Formats.front(),
+                                                            QStringLiteral("С полями"));
+            const QByteArray d = "----RIRIDO-REZ-AVAZ";
+            QByteArray expected =
+                d + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                platform::toWindows1251(path) + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + picture +
+                d + "--\r\n\r\n" + d +
+                "\r\nContent-Disposition: form-data; name=\"Count\"\r\n\r\n1";
+            const QByteArray dpi = dpis.at(path);
+            for (const auto& [name, value] : std::vector<std::pair<QByteArray, QByteArray>>{
+                     {"Format", "10x15"},
+                     {"Paper", "matov"},
+                     {"key", key},
+                     {"dpi", dpi},
+                     {"FileNumber", QByteArray::number(number)},
+                     {"Param", "WithBorder"}}) {
+                expected += "\r\n" + d + "--\r\n" + d +
+                            "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                            value;
+            }
+            expected += "\r\n" + d + "--";
+            EXPECT_EQ(body.size(), expected.size());
+            EXPECT_TRUE(body == expected) << number;
+            EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(expected.size()) +
+                                      "\r\n"));
+        }
+        EXPECT_EQ(seen, (std::set<int>{1, 2, 3}));
+        EXPECT_FALSE(QFile::exists(records() + "/upload-4.http")) << "a row sent twice";
     }
-    expected += "\r\n" + d + "--";
-    EXPECT_EQ(body.size(), expected.size());
-    EXPECT_TRUE(body == expected);
-    EXPECT_TRUE(
-        head.contains("\r\nContent-Length: " + QByteArray::number(expected.size()) + "\r\n"));
 }
 
 // Faults of the lab and the line, each with what the user sees and what the lab got.
