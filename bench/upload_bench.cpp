@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -101,10 +102,11 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-        out << "usage: upload_bench LABD PHOTO [COPIES]\n";
+        out << "usage: upload_bench LABD PHOTO [COPIES [IN_FLIGHT]]\n";
         return 2;
     }
     const int copies = args.size() > 3 ? args[3].toInt() : 100;
+    const int inFlight = args.size() > 4 ? std::max(1, args[4].toInt()) : 1;
     QTemporaryDir work;
     QStringList photos;
     for (int i = 0; i < copies; ++i) {
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
     window.show();
     Host steps(photos, format, window, http, host);
     TSendFilesTask task(
-        steps, upload::SendServices{http, dialogs, &images::preparePrint, host, host}, &window);
+        steps, upload::SendServices{http, dialogs, &images::preparePrint, host, host, inFlight},
+        &window);
     clock.restart();
     // The event loop serves the worker's steps as the program's does.
     QEventLoop loop;
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
     labd.terminate();
     labd.waitForFinished();
 
-    out << copies << " prints of " << args[2] << " (" << bytes / copies / 1024 << " KB each)\n"
+    out << copies << " prints of " << args[2] << " (" << bytes / copies / 1024 << " KB each), "
+        << inFlight << " in flight\n"
         << "  preparing alone: " << prepareSeconds << " s\n"
         << "  uploading:       " << uploadSeconds << " s"
         << (steps.finished ? "" : " (not finished)") << "\n"

@@ -2,7 +2,7 @@
 # Builds the benchmarks with optimisation and runs every one the README names: adding
 # photos, storing a format list, print preparation inside one process (on real
 # photographs from Debian packages), the upload of 100 photos against their
-# preparation alone, and print preparation against the usual tools
+# preparation alone, the upload over a home line (bench/line_bench.sh), and print preparation against the usual tools
 # (bench/prepare_bench.sh, RUNS times each; default 3).
 # Usage: scripts/bench.sh [RUNS]
 set -euo pipefail
@@ -42,6 +42,10 @@ build-bench/bench/viewer_keys_bench "$runs" "$kleiber"
 
 echo "== the upload of 100 photos against preparing their prints alone"
 build-bench/bench/upload_bench build-bench/labd/labd "$kleiber" 100
+build-bench/bench/upload_bench build-bench/labd/labd "$kleiber" 100 8
+
+echo "== the upload over a home line, one row after the other and 8 in flight"
+bench/line_bench.sh "$runs" 8
 
 echo "== print preparation against the usual tools"
 bench/prepare_bench.sh "$runs"

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -180,7 +181,7 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
 
 // How often a wait on another thread's work looks at the stop request and the bytes
 // gone out.
-constexpr int kLookEveryMs = 10;
+constexpr int kLookEveryMs = 2;
 
 }  // namespace
 
@@ -202,11 +203,16 @@ struct SendRun::Row {
 class SendRun::Pipeline {
 public:
     Pipeline(SendRun& run, int inFlight) : run_(run), inFlight_(std::max(1, inFlight)) {
-        senders_.setMaxThreadCount(std::max(1, inFlight_ - 1));
+        // The row whose turn it is may still be under way, sent at an earlier turn,
+        // beside the N - 1 after it.
+        senders_.setMaxThreadCount(inFlight_);
     }
     ~Pipeline() {
+        // A run that ends with rows still under way (a stop, an error) ends them first.
         senders_.clear();
-        if (senders_.activeThreadCount() > 0) {
+        if (std::any_of(
+                sends_.begin(), sends_.end(),
+                [](const QFuture<std::optional<Transfer>>& f) { return !f.isFinished(); })) {
             run_.requestStop();
         }
         senders_.waitForDone();
@@ -235,6 +241,7 @@ public:
         for (Row& row : waiting_) {
             if (row.position > position && row.position < position + inFlight_ && !row.sent) {
                 row.sent = sendBeforeTurn(row);
+                sends_.push_back(*row.sent);
             }
         }
     }
@@ -276,7 +283,8 @@ private:
 
     SendRun& run_;
     const int inFlight_;
-    std::deque<Row> waiting_;  // by position, in order
+    std::deque<Row> waiting_;                              // by position, in order
+    std::vector<QFuture<std::optional<Transfer>>> sends_;  // every row sent before its turn
     int nextPrint_ = 1;
     // The threads that send rows before their turn: the program's other pools never
     // wait on them.
@@ -300,21 +308,26 @@ void SendRun::sendAll() {
     host_.FirstRecord();
     progress_ = SendProgress{};
     notSent_.clear();
+    settled_ = false;
     rows_ = host_.rows();
     progress_.Caption = progress_.Hint = messages::sessionWanted();
     update();
 
+    const int rows = static_cast<int>(rows_.size());
+    Pipeline pipeline(*this, services_.rowsInFlight);
+    pipeline_ = &pipeline;
+    struct Forget {
+        Pipeline*& pipeline;
+        ~Forget() { pipeline = nullptr; }
+    } forget{pipeline_};
+    // The first prints are made while the lab answers; a run that stops drops them.
+    pipeline.fill(1, false);
     session_ = host_.GetNewSession(stop_);
     if (session_.size() != 32) {
         requestStop();  // GetNewSession has told the user
     }
     host_.focusProgress();
 
-    const int rows = static_cast<int>(rows_.size());
-    Pipeline pipeline(*this, services_.rowsInFlight);
-    // Rows go out before their turn only once one was taken: the first answer settles
-    // the proxy's and the lab's credentials, which only a row in its turn asks for.
-    bool settled = false;
     for (int position = 1; position <= rows && !stopRequested(); ++position) {
         const SendRow& row = rows_[static_cast<size_t>(position - 1)];
         // The row's own text as its turn starts, before anything waits for its print.
@@ -322,7 +335,8 @@ void SendRun::sendAll() {
         progress_.Progress1 = 0;
         progress_.FormCaption = messages::rowOfRows(position, rows);
         update();
-        pipeline.fill(position, settled);
+        turn_ = position;
+        pipeline.fill(position, settled_);
         Row turn = pipeline.take(position);
         const QString fileNumber = QString::number(position);
         // A row sent before its turn whose photo has gone since is judged by what its
@@ -344,7 +358,6 @@ void SendRun::sendAll() {
             }
             sent = answerUpload(*print, row, session_, fileNumber, first) == UploadOutcome::Sent;
         }
-        settled = settled || sent;
         if (!sent && !stopRequested()) {
             notSent_.push_back({position - 1, row.file, false});
         }
@@ -435,7 +448,7 @@ SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row,
                 update();
             }
         },
-        true);
+        true, [this] { credentialsSettled(); });
     return told(end);
 }
 
@@ -457,6 +470,17 @@ std::optional<SendRun::Transfer> SendRun::awaitSent(Row& row, const SendRow& sen
             return row.sent->result();
         }
         QThread::msleep(kLookEveryMs);
+    }
+}
+
+void SendRun::credentialsSettled() {
+    // The lab answered an empty request in a row's turn, any credentials given: the
+    // rows after it may go out now, while this row's upload goes.
+    if (!settled_) {
+        settled_ = true;
+        if (pipeline_ != nullptr) {
+            pipeline_->fill(turn_, true);
+        }
     }
 }
 
@@ -486,7 +510,8 @@ SendRun::Attempt SendRun::told(Transfer transfer) {
 SendRun::Transfer SendRun::transfer(const QByteArray& picture, const SendRow& row,
                                     const QString& key, const QString& fileNumber,
                                     const std::function<void(qint64 sent)>& chunkSent,
-                                    bool askCredentials) const {
+                                    bool askCredentials,
+                                    const std::function<void()>& probeAnswered) const {
     // The empty request: where the proxy's and the lab's credentials are asked for. A
     // connection that cannot be made safe is told by the caller, once.
     const QString& host = services_.serviceHost;
@@ -504,6 +529,9 @@ SendRun::Transfer SendRun::transfer(const QByteArray& picture, const SendRow& ro
     }
     if (settled.status != 200) {
         return Transfer::NoConnection;
+    }
+    if (probeAnswered) {
+        probeAnswered();
     }
 
     // The upload itself, with the credentials the empty request settled, in the scheme

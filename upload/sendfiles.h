@@ -103,8 +103,9 @@ enum class UploadOutcome { Sent, Ignored, Stop };
 //
 // Each row has its turn, first to last: its texts and bar, its questions, its place in
 // the overall progress. The prints of the next rows are made ahead on the computation
-// pool while a row is sent. With rowsInFlight N > 1, once the first row is done (it
-// settles the credentials alone), the rows after the one whose turn it is go out
+// pool while a row is sent. With rowsInFlight N > 1, once the lab has answered a row's
+// empty request in its turn (where credentials are settled; the first row goes alone
+// until then), the rows after the one whose turn it is go out
 // before their turn, up to N rows at once, each with its own empty request and upload,
 // on threads of the run's own; a row's turn then waits for what its requests came to.
 // What went wrong with a row sent early (no print, a refusal, no connection) is told
@@ -161,10 +162,14 @@ private:
     Attempt attempt(const QByteArray& picture, const SendRow& row, const QString& key,
                     const QString& fileNumber);
     // The row's two requests, the empty one and the upload: any thread. askCredentials:
-    // whether a 401 or 407 to the empty one asks the user (only in the row's turn).
+    // whether a 401 or 407 to the empty one asks the user (only in the row's turn);
+    // probeAnswered, when given, is called once the empty one was answered 200.
     Transfer transfer(const QByteArray& picture, const SendRow& row, const QString& key,
                       const QString& fileNumber, const std::function<void(qint64 sent)>& chunkSent,
-                      bool askCredentials) const;
+                      bool askCredentials, const std::function<void()>& probeAnswered = {}) const;
+    // A row's empty request was answered in its turn: the credentials are settled, and
+    // the rows after it may go out before their turn. Worker's thread.
+    void credentialsSettled();
     // What a transfer's end means to the user: the message it calls for, on the worker.
     Attempt told(Transfer transfer);
     // Waits for a row sent before its turn, its bar following what has gone out of it.
@@ -177,6 +182,11 @@ private:
     QString session_;
     std::vector<SendRow> rows_;
     std::vector<NotSent> notSent_;
+    // The rows under way during sendAll, the position whose turn it is, and whether rows
+    // may go out before their turn: worker's thread only.
+    Pipeline* pipeline_ = nullptr;
+    int turn_ = 0;
+    bool settled_ = false;
     std::function<void()> stopNotice_;
     std::atomic<bool> stop_{false};
 };

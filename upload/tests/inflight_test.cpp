@@ -181,10 +181,9 @@ private:
 class InFlight : public ::testing::Test {
 protected:
     // A labd whose uploads go through the lab side's rule, and an order of rows.
-    void start(LabSide::Rule rule, int rows) {
+    void start(LabSide::Rule rule, int rows, labd::ServiceOptions options = {}) {
         lab_.reset();
         side_ = std::make_unique<LabSide>(std::move(rule));
-        labd::ServiceOptions options;
         options.beforeUpload = [side = side_.get()](const std::string& n) {
             return side->arrived(n);
         };
@@ -281,7 +280,6 @@ TEST_F(InFlight, RowsGoOutUpToNAtOnceAndAreShownInTheirOrder) {
         } else {
             EXPECT_GE(side_->mostUnderWay(), 2);
             EXPECT_LE(side_->mostUnderWay(), n);
-            EXPECT_EQ(arrivals.front(), "1") << "the first row goes alone";
         }
         std::vector<QString> expected;
         for (int r = 1; r <= kRows; ++r) {
@@ -296,6 +294,21 @@ TEST_F(InFlight, RowsGoOutUpToNAtOnceAndAreShownInTheirOrder) {
         EXPECT_EQ(overall, 100);
         EXPECT_TRUE(scripted_.shown().empty());
     }
+}
+
+// A lab that asks for credentials: the first row goes alone until they are given in
+// its turn, asked once; the rows after it go out with them and none is refused.
+TEST_F(InFlight, TheFirstRowSettlesTheCredentialsAlone) {
+    labd::ServiceOptions options;
+    options.serverCredentials = "ivan:secret";
+    start({}, 5, options);
+    scripted_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "secret"});
+    upload::SendRun run(*order_, services(4));
+    run.StartSend();
+    EXPECT_TRUE(order_->finished);
+    EXPECT_EQ(scripted_.count(ScriptedDialogs::Shown::AskCredentials), 1);
+    EXPECT_TRUE(scripted_.errors().isEmpty()) << scripted_.errors().join('\n').toStdString();
+    EXPECT_EQ(stored(), allRows(5));
 }
 
 // Rows 2 and 4 are refused; row 2's refusal comes only once rows 3 to 5 have reached
