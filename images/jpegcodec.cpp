@@ -3,12 +3,65 @@
 #include <vips/vips8>
 
 #include <QFile>
+#include <QFuture>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "images/colour.h"
+#include "images/log.h"
 #include "images/prepare.h"
+#include "platform/background.h"
 
 namespace images {
 
 namespace {
+
+// How far the decoder has come, for a conversion that follows it on another thread.
+struct RowsDecoded {
+    std::mutex lock;
+    std::condition_variable changed;
+    JDIMENSION rows = 0;
+    bool ended = false;
+
+    void advance(JDIMENSION to) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            rows = to;
+        }
+        changed.notify_one();
+    }
+    void end() {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            ended = true;
+        }
+        changed.notify_one();
+    }
+};
+
+// Converts the rows as they are decoded, until the decoder has ended.
+void convertBehind(RowsDecoded& decoded, const SrgbTransform& colour, unsigned char* pixels,
+                   size_t width) {
+    JDIMENSION done = 0;
+    for (;;) {
+        JDIMENSION ready = 0;
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> held(decoded.lock);
+            decoded.changed.wait(held, [&] { return decoded.rows > done || decoded.ended; });
+            ready = decoded.rows;
+            ended = decoded.ended;
+        }
+        if (ready > done) {
+            colour.apply(pixels + done * width * 3, (ready - done) * width);
+            done = ready;
+        } else if (ended) {
+            return;
+        }
+    }
+}
 
 // The parts that may jump back hold no objects with destructors.
 bool readHeader(jpeg_decompress_struct& info, jpeg::Errors& errors, std::FILE* file) {
@@ -30,7 +83,8 @@ bool startDecode(jpeg_decompress_struct& info, jpeg::Errors& errors, int scale) 
     return true;
 }
 
-bool readRows(jpeg_decompress_struct& info, jpeg::Errors& errors, unsigned char* pixels) {
+bool readRows(jpeg_decompress_struct& info, jpeg::Errors& errors, unsigned char* pixels,
+              RowsDecoded* decoded) {
     if (setjmp(errors.back) != 0) {
         return false;
     }
@@ -43,6 +97,9 @@ bool readRows(jpeg_decompress_struct& info, jpeg::Errors& errors, unsigned char*
             rows[i] = pixels + (first + i) * stride;
         }
         jpeg_read_scanlines(&info, rows, count);
+        if (decoded != nullptr) {
+            decoded->advance(info.output_scanline);
+        }
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -67,6 +124,7 @@ JpegPhoto::JpegPhoto(const QString& path)
     if (!file_) {
         throw PrepareError(QStringLiteral("файл не удалось открыть"));
     }
+    d_.keepIcc = true;
     if (!readHeader(info_, errors_, file_.get())) {
         throw failure();
     }
@@ -102,12 +160,53 @@ void JpegPhoto::refuseManyScans() const {
     }
 }
 
+bool JpegPhoto::grey() const {
+    return info_.jpeg_color_space == JCS_GRAYSCALE;
+}
+
+QByteArray JpegPhoto::iccProfile() const {
+    if (d_.iccTooLarge) {
+        qCWarning(lcImages) << path_ << ": its colour profile is too large and is ignored";
+        return {};
+    }
+    // Each piece: "ICC_PROFILE", 0, its number from 1, how many there are, the bytes.
+    static const QByteArray kTag("ICC_PROFILE\0", 12);
+    std::vector<const std::vector<unsigned char>*> pieces;
+    int count = 0;
+    for (const std::vector<unsigned char>& segment : d_.iccSegments) {
+        if (segment.size() < 14 || std::memcmp(segment.data(), kTag.constData(), 12) != 0) {
+            continue;  // another APP2
+        }
+        const int number = segment[12];
+        if (count == 0) {
+            count = segment[13];
+            pieces.assign(static_cast<size_t>(count), nullptr);
+        }
+        if (segment[13] != count || number < 1 || number > count ||
+            pieces[static_cast<size_t>(number - 1)] != nullptr) {
+            qCWarning(lcImages) << path_ << ": its colour profile is damaged and ignored";
+            return {};
+        }
+        pieces[static_cast<size_t>(number - 1)] = &segment;
+    }
+    QByteArray profile;
+    for (const std::vector<unsigned char>* piece : pieces) {
+        if (piece == nullptr) {
+            qCWarning(lcImages) << path_ << ": its colour profile is incomplete and ignored";
+            return {};
+        }
+        profile.append(reinterpret_cast<const char*>(piece->data()) + 14,
+                       static_cast<qsizetype>(piece->size() - 14));
+    }
+    return profile;
+}
+
 bool JpegPhoto::decodesToRgb() const {
     return info_.jpeg_color_space == JCS_YCbCr || info_.jpeg_color_space == JCS_RGB ||
            info_.jpeg_color_space == JCS_GRAYSCALE;
 }
 
-JpegPhoto::Pixels JpegPhoto::decode(int scale) {
+JpegPhoto::Pixels JpegPhoto::decode(int scale, const SrgbTransform* colour) {
     Pixels pixels;
     if (startDecode(info_, errors_, scale)) {
         pixels.width = static_cast<int>(info_.output_width);
@@ -117,7 +216,23 @@ JpegPhoto::Pixels JpegPhoto::decode(int scale) {
         if (!pixels.rgb) {
             throw PrepareError(QStringLiteral("не хватает памяти для снимка"));
         }
-        if (readRows(info_, errors_, pixels.rgb.get()) && !errors_.truncated) {
+        // The conversion follows the decoder on another core, so that it costs the
+        // print next to nothing.
+        RowsDecoded decoded;
+        QFuture<void> converting;
+        if (colour != nullptr) {
+            converting = platform::runComputation([&decoded, colour, &pixels] {
+                convertBehind(decoded, *colour, pixels.rgb.get(),
+                              static_cast<size_t>(pixels.width));
+            });
+        }
+        const bool read =
+            readRows(info_, errors_, pixels.rgb.get(), colour != nullptr ? &decoded : nullptr);
+        if (colour != nullptr) {
+            decoded.end();
+            converting.waitForFinished();
+        }
+        if (read && !errors_.truncated) {
             return pixels;
         }
     }

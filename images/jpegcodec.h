@@ -19,6 +19,8 @@ class VImage;
 // from.
 namespace images {
 
+class SrgbTransform;
+
 // The smallest DCT scale M (the picture decoded at M/8 of its size, M from 1 to 8)
 // that still leaves at least the needed size; 8 when even the full size falls short.
 int decodeScale(int width, int height, int neededWidth, int neededHeight);
@@ -38,12 +40,18 @@ public:
     // Whether decode() can give RGB (YCbCr, RGB and grey photos); CMYK and YCCK need
     // colour conversion that is left to libvips.
     bool decodesToRgb() const;
+    // A grey photo (decode() gives its grey in all three bands).
+    bool grey() const;
+    // The ICC profile embedded in the photo, whole; empty when it has none, or when its
+    // pieces are missing, repeated or past jpeg::kMaxIccBytes (with a log line).
+    QByteArray iccProfile() const;
     bool progressive() const;
     // Raises PrepareError when the photo has more scans than decoding takes (see
     // jpeg::kMaxScans); for a photo that libvips decodes, which has no such limit.
     void refuseManyScans() const;
 
-    // The picture as 8-bit RGB rows at scale M/8. Raises PrepareError when the data are
+    // The picture as 8-bit RGB rows at scale M/8; with colour given, converted to sRGB by
+    // it, on another core as the rows are decoded. Raises PrepareError when the data are
     // corrupt or cut short.
     struct Pixels {
         platform::BigBuffer rgb;
@@ -51,7 +59,7 @@ public:
         int width = 0;
         int height = 0;
     };
-    Pixels decode(int scale);
+    Pixels decode(int scale, const SrgbTransform* colour = nullptr);
 
 private:
     // Why libjpeg stopped: a limit of ours says so, libjpeg's own text goes to the log.

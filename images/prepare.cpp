@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "images/bordersize.h"
+#include "images/colour.h"
 #include "images/comstream.h"
 #include "images/encoders.h"
 #include "images/jpegcodec.h"
@@ -135,11 +136,13 @@ std::shared_ptr<HeldPicture> hold(const QString& path, const VImage& rgb) {
 
 // The print from libvips's own loader, reading the file once from top to bottom: a
 // portrait picture is scaled and held, then turned; a landscape one is never held.
-PrintCanvas fromVipsLoader(const QString& path, const VImage& picture, const Layout& l) {
+PrintCanvas fromVipsLoader(const QString& path, const VImage& picture, const Layout& l,
+                           const std::optional<ColourSource>& colour = std::nullopt) {
     if (!l.portrait) {
-        return {nullptr, drawCanvas(picture, l.canvas, l.place, false, Access::Sequential)};
+        return {nullptr, drawCanvas(picture, l.canvas, l.place, false, Access::Sequential, colour)};
     }
-    const VImage scaled = scalePicture(picture, l.place.h, l.place.w, Access::Sequential);
+    const VImage scaled =
+        inSrgb(scalePicture(picture, l.place.h, l.place.w, Access::Sequential), colour);
     const std::shared_ptr<HeldPicture> held = hold(path, scaled);
     const VImage turned =
         VImage::new_from_memory(held->pixels.get(), held->rowBytes * scaled.height(),
@@ -175,10 +178,17 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
         const Layout l = layOut(photo.width(), photo.height(), format, how);
+        // A CMYK or YCCK photo's profile is libvips's to apply as it converts it.
+        const std::optional<ColourSource> colour =
+            photo.decodesToRgb() ? colourSource(path, photo.iccProfile(),
+                                                photo.grey() ? Channels::Grey : Channels::Rgb)
+                                 : std::nullopt;
         const int scale = decodeScale(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight);
         if (photo.decodesToRgb() && decodedBytes(photo, scale) <= kLargestWholeDecode) {
             // Decoded whole at the finest DCT scale: fastest, and small enough.
-            auto pixels = std::make_shared<JpegPhoto::Pixels>(photo.decode(scale));
+            // Its colours converted as it is decoded.
+            auto pixels = std::make_shared<JpegPhoto::Pixels>(
+                photo.decode(scale, colour ? colour->transform.get() : nullptr));
             const VImage picture =
                 VImage::new_from_memory(pixels->rgb.get(), pixels->size, pixels->width,
                                         pixels->height, 3, VIPS_FORMAT_UCHAR);
@@ -192,8 +202,8 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
         // offers, so that it is never held whole.
         return fromVipsLoader(
             path,
-            sequential(decodeShrink(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight)),
-            l);
+            sequential(decodeShrink(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight)), l,
+            colour);
     } catch (const vips::VError& e) {
         vips_error_clear();
         throw damagedPhoto(path, QString::fromUtf8(e.what()).trimmed());

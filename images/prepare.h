@@ -34,12 +34,12 @@ void stampDensity(QByteArray& jpeg);
 int decodeShrink(int width, int height, int neededWidth, int neededHeight);
 
 // What the upload does with one photo before sending it: loads the file (its
-// orientation tag and colour profile are not applied), turns a portrait picture 90°
-// clockwise, lays it out on the format's canvas at full size with the row's how-to-
-// print choice, encodes it as JPEG quality 80 with a JFIF segment and nothing of the
-// photo's metadata, and marks it 300 dpi. A JPEG is decoded at the smallest DCT scale
-// that still leaves the size it is drawn at, and turned after scaling.
-// Raises PrepareError.
+// orientation tag is not applied), turns a portrait picture 90° clockwise, lays it out
+// on the format's canvas at full size with the row's how-to-print choice, its colours
+// converted to sRGB from an embedded profile that is not sRGB (see colour.h), encodes it as JPEG
+// quality 80 with a JFIF segment and nothing of the photo's metadata, and marks it 300 dpi. A JPEG
+// is decoded at the smallest DCT scale that still leaves the size it is drawn at, and turned after
+// scaling. Raises PrepareError.
 QByteArray preparePrint(const QString& path, const formats::TFormatsRecord& format,
                         const QString& how);
 

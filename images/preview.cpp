@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "images/colour.h"
 #include "images/jpegcodec.h"
 #include "images/layout.h"
 #include "images/log.h"
@@ -156,9 +157,14 @@ PreviewCache openPreviewCache(const QString& path) {
         const int neededHeight = portrait ? size.Width : size.Height;
         VImage decoded;
         JpegPhoto::Pixels pixels;
+        // In the print's colours: converted once, as the cache is decoded.
+        std::optional<ColourSource> colour;
         if (photo.decodesToRgb()) {
+            colour = colourSource(path, photo.iccProfile(),
+                                  photo.grey() ? Channels::Grey : Channels::Rgb);
             pixels =
-                photo.decode(decodeScale(photo.width(), photo.height(), neededWidth, neededHeight));
+                photo.decode(decodeScale(photo.width(), photo.height(), neededWidth, neededHeight),
+                             colour ? colour->transform.get() : nullptr);
             decoded = VImage::new_from_memory(pixels.rgb.get(), pixels.size, pixels.width,
                                               pixels.height, 3, VIPS_FORMAT_UCHAR);
         } else {

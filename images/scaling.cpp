@@ -15,7 +15,7 @@ VImage toRgb8(const VImage& picture) {
         rgb = rgb.extract_band(0, VImage::option()->set("n", 3));
     } else if (rgb.bands() < 3) {
         const VImage grey = rgb.extract_band(0);
-        rgb = grey.bandjoin({grey, grey});
+        rgb = VImage::bandjoin({grey, grey, grey});
     }
     if (rgb.format() != VIPS_FORMAT_UCHAR) {
         rgb = rgb.cast(VIPS_FORMAT_UCHAR);
@@ -80,12 +80,12 @@ VImage placeOnCanvas(const VImage& scaled, TScaleSize canvas, const Placement& p
 }
 
 VImage drawCanvas(const VImage& picture, TScaleSize canvas, const Placement& place, bool turn,
-                  Access access) {
+                  Access access, const std::optional<ColourSource>& colour) {
     // Scaled unturned to the turned target's swapped size, then turned as it is
     // computed, never held whole.
     const VImage scaled = turn ? scalePicture(picture, place.h, place.w, access, true)
                                : scalePicture(picture, place.w, place.h, access, false);
-    return placeOnCanvas(scaled, canvas, place);
+    return placeOnCanvas(inSrgb(scaled, colour), canvas, place);
 }
 
 }  // namespace images

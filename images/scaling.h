@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "images/colour.h"
 #include "images/layout.h"
 
 namespace vips {
@@ -28,12 +31,15 @@ vips::VImage scalePicture(const vips::VImage& picture, int width, int height, Ac
 vips::VImage placeOnCanvas(const vips::VImage& scaled, TScaleSize canvas, const Placement& place);
 
 // Draws the picture onto a white canvas: scaled with a bicubic kernel to the placement's
-// size, put at its position, clipped to the canvas. With turn set the picture is turned
+// size, converted to sRGB from its colour source when it has one (after the reduction,
+// so that only the print's pixels are converted), put at its position, clipped to the
+// canvas. With turn set the picture is turned
 // 90° clockwise after scaling (the placement is that of the turned picture), which
 // gives the same print from far fewer pixels. The picture may be a reduced decode of
 // the photo the placement was made for; when turned it must allow reads in any order
 // (a decoded buffer, a random-access load). Raises vips::VError when it cannot be read.
 vips::VImage drawCanvas(const vips::VImage& picture, TScaleSize canvas, const Placement& place,
-                        bool turn, Access access = Access::Random);
+                        bool turn, Access access = Access::Random,
+                        const std::optional<ColourSource>& colour = std::nullopt);
 
 }  // namespace images

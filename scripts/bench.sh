@@ -2,7 +2,8 @@
 # Builds the benchmarks with optimisation and runs every one the README names: adding
 # photos, storing a format list, print preparation inside one process (on real
 # photographs from Debian packages), the upload of 100 photos against their
-# preparation alone, the upload over a home line (bench/line_bench.sh), and print preparation against the usual tools
+# preparation alone, the upload over a home line (bench/line_bench.sh), and print
+# preparation against the usual tools
 # (bench/prepare_bench.sh, RUNS times each; default 3).
 # Usage: scripts/bench.sh [RUNS]
 set -euo pipefail

@@ -1,7 +1,9 @@
 #include "platform/jpeg/jpegcoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace jpeg {
 
@@ -65,6 +67,53 @@ boolean skipCounted(j_decompress_ptr info) {
     return TRUE;
 }
 
+// Reads n bytes of the marker being processed; false when the source has none.
+bool readBytes(j_decompress_ptr info, unsigned char* into, long n) {
+    jpeg_source_mgr* source = info->src;
+    while (n > 0) {
+        if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(info)) {
+            return false;
+        }
+        const long take = std::min<long>(n, static_cast<long>(source->bytes_in_buffer));
+        std::memcpy(into, source->next_input_byte, static_cast<size_t>(take));
+        source->next_input_byte += take;
+        source->bytes_in_buffer -= static_cast<size_t>(take);
+        into += take;
+        n -= take;
+    }
+    return true;
+}
+
+// An APP2 marker, counted: kept when it may be a piece of an ICC profile and the owner
+// asked for them, otherwise skipped. What is read goes straight into the owner, so
+// that nothing here needs releasing if libjpeg jumps back.
+boolean readApp2(j_decompress_ptr info) {
+    Decompressor& d = owner(info);
+    if (!d.keepIcc) {
+        return skipCounted(info);
+    }
+    if (++d.markers > kMaxMarkers) {
+        refuse(reinterpret_cast<j_common_ptr>(info), "в снимке слишком много служебных меток");
+    }
+    unsigned char length[2];
+    if (!readBytes(info, length, 2)) {
+        return FALSE;
+    }
+    const long payload = ((long{length[0]} << 8) | length[1]) - 2;
+    if (payload <= 0) {
+        return TRUE;
+    }
+    if (d.iccBytes + payload > kMaxIccBytes) {
+        d.iccTooLarge = true;
+        d.iccSegments.clear();
+        (*info->src->skip_input_data)(info, payload);
+        return TRUE;
+    }
+    d.iccBytes += payload;
+    d.iccSegments.emplace_back(static_cast<size_t>(payload));
+    return readBytes(info, d.iccSegments.back().data(), payload) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 void useErrors(Errors& errors) {
@@ -89,7 +138,7 @@ Decompressor::Decompressor() {
     // APP0 and APP14 (JFIF, Adobe) are libjpeg's own: it reads them.
     for (int app = 1; app < 16; ++app) {
         if (app != 14) {
-            jpeg_set_marker_processor(&info, JPEG_APP0 + app, skipCounted);
+            jpeg_set_marker_processor(&info, JPEG_APP0 + app, app == 2 ? readApp2 : skipCounted);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 // libjpeg's headers need <cstdio> before them.
 #include <jerror.h>
@@ -40,6 +41,8 @@ inline constexpr long kMaxDecodeMemory = 512L * 1024 * 1024;
 inline constexpr int kMaxScans = 100;
 // Comment and application markers skipped before the picture: cameras write a few.
 inline constexpr int kMaxMarkers = 1000;
+// The bytes of the APP2 segments kept for an ICC profile: past them none are kept.
+inline constexpr long kMaxIccBytes = 4L * 1024 * 1024 + 64 * 1024;
 
 // A decompressor with its error manager, held to the limits above: past one, the
 // call in progress fails with its own message. The parts of a caller that may jump back
@@ -51,6 +54,13 @@ struct Decompressor {
     // Counts scans as libjpeg reports its progress.
     jpeg_progress_mgr progress{};
     int markers = 0;
+    // When set before the header is read: the APP2 segments that may carry an ICC
+    // profile ("ICC_PROFILE", 0, its sequence number, their count, a piece of it), each
+    // as it came, within kMaxIccBytes in all; past that iccTooLarge and none.
+    bool keepIcc = false;
+    std::vector<std::vector<unsigned char>> iccSegments;
+    long iccBytes = 0;
+    bool iccTooLarge = false;
     Decompressor();
     ~Decompressor();
     Decompressor(const Decompressor&) = delete;
