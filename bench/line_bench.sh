@@ -4,19 +4,13 @@
 # 10x15 prints with `korvella-tool send`, with one row in flight and with N. Prints the
 # whole command's time against the line's own limit (the bytes the lab received over
 # the uplink rate), medians of RUNS runs; and the same on bare loopback.
-# Usage: bench/line_bench.sh [RUNS [N]]   (default 3 runs, N 4)
+# Usage: bench/line_bench.sh [RUNS [N]]   (default 3 runs, N 8)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
-n="${2:-4}"
+n="${2:-8}"
 
-pkgs=(lomiri-wallpapers-20.04 python3 bc)
-missing=()
-for p in "${pkgs[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh lomiri-wallpapers-20.04 python3 bc
 scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target korvella-tool labd >/dev/null

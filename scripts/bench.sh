@@ -23,19 +23,21 @@ build-bench/bench/formats_reply_bench
 
 # The photographs prepare_bench.sh uses too.
 photos=(lomiri-wallpapers-20.04 mate-backgrounds)
-missing=()
-for p in "${photos[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${photos[@]}"
 kleiber=/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg
 storm=$(find /usr/share/backgrounds -name 'Storm.jpg' | head -1)
 echo "== print preparation in one process"
 build-bench/bench/prepare_inprocess_bench 1800 1200 "$runs" "$kleiber" "$storm"
 build-bench/bench/prepare_inprocess_bench 5400 3600 "$runs" "$kleiber"
+
+echo "== a photo with an embedded colour profile against the same file without it"
+scripts/install-missing.sh libvips-tools colord-data
+tagged=$(mktemp -d)
+vips icc_transform "$kleiber" "$tagged/adobe.v" /usr/share/color/icc/colord/AdobeRGB1998.icc --embedded
+vips copy "$tagged/adobe.v" "$tagged/untagged.jpg[Q=92,subsample-mode=on,strip]"
+vips copy "$tagged/adobe.v" "$tagged/adobe-rgb.jpg[Q=92,subsample-mode=on]"
+build-bench/bench/prepare_inprocess_bench 1800 1200 "$runs" "$tagged/untagged.jpg" "$tagged/adobe-rgb.jpg"
+rm -rf "$tagged"
 
 echo "== the viewer's pictures"
 build-bench/bench/viewer_bench "$runs" "$kleiber" "$storm"

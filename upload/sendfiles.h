@@ -105,9 +105,9 @@ enum class UploadOutcome { Sent, Ignored, Stop };
 // the overall progress. The prints of the next rows are made ahead on the computation
 // pool while a row is sent. With rowsInFlight N > 1, once the lab has answered a row's
 // empty request in its turn (where credentials are settled; the first row goes alone
-// until then), the rows after the one whose turn it is go out
-// before their turn, up to N rows at once, each with its own empty request and upload,
-// on threads of the run's own; a row's turn then waits for what its requests came to.
+// until then), the rows after the one whose turn it is go out before their turn, up to
+// N rows at once, each with its own empty request and upload, on threads of the run's
+// own; a row's turn then waits for what its requests came to.
 // What went wrong with a row sent early (no print, a refusal, no connection) is told
 // in its turn, one question at a time, while the rows behind it go on. A stop does not
 // wait for prints still being made: they finish unseen and are dropped.
