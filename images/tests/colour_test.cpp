@@ -83,7 +83,7 @@ QByteArray srgbProfile() {
 // The patch photo as a JPEG of quality 95 without chroma subsampling, with the profile
 // embedded (none: untagged).
 QString patchPhoto(const QTemporaryDir& dir, const QString& name, const QByteArray& icc,
-                   int side = kSide) {
+                   int side = kSide, bool grey = false) {
     std::vector<unsigned char> pixels(static_cast<size_t>(kColumns * side) * kRows * side * 3);
     for (int y = 0; y < kRows * side; ++y) {
         for (int x = 0; x < kColumns * side; ++x) {
@@ -95,6 +95,11 @@ QString patchPhoto(const QTemporaryDir& dir, const QString& name, const QByteArr
     VImage picture = VImage::new_from_memory(pixels.data(), pixels.size(), kColumns * side,
                                              kRows * side, 3, VIPS_FORMAT_UCHAR)
                          .copy();
+    if (grey) {
+        // Each patch's red as its grey.
+        picture = picture.extract_band(0).copy(
+            VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    }
     if (!icc.isEmpty()) {
         picture.set("icc-profile-data", reinterpret_cast<VipsCallbackFn>(vips_area_free_cb),
                     g_memdup2(icc.constData(), static_cast<gsize>(icc.size())),
@@ -225,8 +230,8 @@ TEST(Colour, AnUntaggedPhotoIsPrintedAsBefore) {
 // Patches in Display P3 (a profile made here from its primaries), Adobe RGB (1998) and
 // ProPhoto RGB (colord's profiles): the print's patches and the viewer's are within a
 // JPEG's error of LittleCMS's conversion of the same numbers to sRGB; taken as sRGB,
-// as before, they were visibly off. A photo tagged sRGB, or with a damaged profile, is
-// printed exactly as the untagged one.
+// as before, they were visibly off. A photo tagged sRGB, or with a profile that is
+// damaged, too large or of another kind, is printed exactly as the untagged one.
 TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
     images::ensureVips();
     QTemporaryDir dir;
@@ -258,6 +263,9 @@ TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
     const QByteArray asBefore = images::preparePrint(untagged, kFormat, QStringLiteral("С полями"));
     QByteArray damaged = displayP3();
     damaged.truncate(damaged.size() / 2);
+    // A Display P3 profile that would convert, but past the 4 MB taken.
+    QByteArray huge = displayP3();
+    huge.append(QByteArray(5 * 1024 * 1024, '\0'));
     QByteArray notAnRgbProfile;
     {
         const Profile lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
@@ -268,6 +276,7 @@ TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
              {QStringLiteral("colord-srgb.jpg"),
               readProfile("/usr/share/color/icc/colord/sRGB.icc")},
              {QStringLiteral("damaged.jpg"), damaged},
+             {QStringLiteral("huge.jpg"), huge},
              {QStringLiteral("lab.jpg"), notAnRgbProfile},
              {QStringLiteral("garbage.jpg"), QByteArray(3000, 'x')}}) {
         const QString photo = patchPhoto(dir, name, icc);
@@ -287,4 +296,37 @@ TEST(Colour, ALargePhotoStreamedIntoItsPrintIsConvertedToo) {
         deltaE(printedLab(photo, images::testing::printFormat(5400, 3600)), expectedLab(p3));
     EXPECT_LT(printed.mean, 3.0);
     EXPECT_LT(printed.worst, 8.0);
+}
+
+// A grey photo with a grey profile of gamma 1.8 (an old Mac's): its greys are converted
+// as LittleCMS converts them, in the print and in the viewer.
+TEST(Colour, AGreyPhotosProfileIsAppliedToo) {
+    images::ensureVips();
+    QTemporaryDir dir;
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), gamma), cmsCloseProfile);
+    cmsFreeToneCurve(gamma);
+    const QByteArray icc = saved(profile.get());
+    const QString photo = patchPhoto(dir, QStringLiteral("grey.jpg"), icc, kSide, true);
+    // The expected greys: each patch's red through the grey profile into sRGB.
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(profile.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_16,
+                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::vector<std::array<double, 3>> converted;
+    for (const auto& patch : kPatches) {
+        cmsUInt16Number out[3];
+        cmsDoTransform(t, &patch[0], out, 1);
+        converted.push_back({out[0] / 257.0, out[1] / 257.0, out[2] / 257.0});
+    }
+    cmsDeleteTransform(t);
+    const std::vector<cmsCIELab> expected = labOf(srgbProfile(), converted);
+    for (const Difference& d :
+         {deltaE(printedLab(photo), expected), deltaE(previewLab(photo), expected)}) {
+        EXPECT_LT(d.mean, 3.0);
+        EXPECT_LT(d.worst, 8.0);
+    }
+    // Taken as sRGB, as before: visibly lighter in the middle greys.
+    const QString asIs = patchPhoto(dir, QStringLiteral("grey-as-is.jpg"), {}, kSide, true);
+    EXPECT_GT(deltaE(printedLab(asIs), expected).mean, 3.0);
 }
