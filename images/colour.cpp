@@ -70,8 +70,11 @@ cmsHTRANSFORM transformToSrgb(const QByteArray& icc, Channels channels) {
     constexpr cmsUInt32Number kGreyOfThree =
         COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(2);
     // Used by one thread at a time, but not always the same: no cache of the last pixel.
-    return cmsCreateTransform(profile.get(), channels == Channels::Rgb ? TYPE_RGB_8 : kGreyOfThree,
-                              srgb.get(), TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+    const cmsUInt32Number from = channels == Channels::Rgb    ? TYPE_RGB_8
+                                 : channels == Channels::Grey ? kGreyOfThree
+                                                              : TYPE_CMYK_8;
+    return cmsCreateTransform(profile.get(), from, srgb.get(), TYPE_RGB_8,
+                              INTENT_RELATIVE_COLORIMETRIC,
                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
 }
 
@@ -93,8 +96,9 @@ std::optional<ColourSource> colourSource(const QString& path, const QByteArray& 
         return std::nullopt;
     }
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
-    const cmsColorSpaceSignature wanted =
-        channels == Channels::Rgb ? cmsSigRgbData : cmsSigGrayData;
+    const cmsColorSpaceSignature wanted = channels == Channels::Rgb    ? cmsSigRgbData
+                                          : channels == Channels::Grey ? cmsSigGrayData
+                                                                       : cmsSigCmykData;
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile.get());
     const bool input = kind == cmsSigInputClass || kind == cmsSigDisplayClass ||
                        kind == cmsSigColorSpaceClass || kind == cmsSigOutputClass;
@@ -113,6 +117,9 @@ std::optional<ColourSource> colourSource(const QString& path, const QByteArray& 
     if (!transform) {
         qCWarning(lcImages) << path << ": its colour profile does not convert and is ignored";
         return std::nullopt;
+    }
+    if (channels == Channels::Cmyk) {
+        transform.reset();  // libvips converts it, as it loads the photo
     }
     return ColourSource{icc, channels, std::move(transform)};
 }
@@ -147,7 +154,9 @@ VImage inSrgb(const VImage& picture, const std::optional<ColourSource>& source) 
     const Channels channels = source->channels;
     // The profile travels with the picture as libvips's own embedded profile.
     VImage tagged =
-        channels == Channels::Rgb
+        channels == Channels::Cmyk
+            ? picture.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK))
+        : channels == Channels::Rgb
             ? picture.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
             : picture.extract_band(0).copy(
                   VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));

@@ -22,7 +22,7 @@ namespace images {
 inline constexpr qsizetype kLargestProfile = 4 * 1024 * 1024;
 
 // The kind of picture a profile is for.
-enum class Channels { Grey, Rgb };
+enum class Channels { Grey, Rgb, Cmyk };
 
 // A profile's conversion to sRGB for 8-bit pixels of three bytes (red, green, blue; a
 // grey picture's three alike), in place. Used by one thread at a time.
@@ -42,24 +42,25 @@ private:
 };
 
 // Where a picture's numbers come from when they are not sRGB: its profile, for a picture
-// of these channels, and the conversion made from it.
+// of these channels, and for an RGB or grey one (which the program decodes itself) the
+// conversion made from it; a CMYK one libvips loads and converts.
 struct ColourSource {
     QByteArray profile;
     Channels channels = Channels::Rgb;
     std::shared_ptr<const SrgbTransform> transform;
 };
 
-// The embedded profile the picture is converted from, when it is one: a valid RGB (or,
-// for a grey picture, grey) profile usable as input, and not sRGB itself. Anything
+// The embedded profile the picture is converted from, when it is one: a valid profile of
+// the picture's colour space (RGB, grey or CMYK) usable as input, and not sRGB itself. Anything
 // else (no profile, sRGB, one damaged, too large, of another colour space or kind) is
 // none, with a log line where the photo carried one: its numbers are then taken as
 // sRGB, as an untagged photo's are.
 std::optional<ColourSource> colourSource(const QString& path, const QByteArray& icc,
                                          Channels channels);
 
-// The 8-bit three-band picture (a grey picture's bands alike) as 8-bit sRGB: converted
-// from the source's profile, or as it is without one. Computed when read, like the
-// rest of a libvips pipeline; raises vips::VError when it cannot be.
+// The 8-bit picture as 8-bit sRGB: converted from the source's profile (three bands, a
+// grey picture's alike; four for CMYK, as libvips loads it), or as it is without one. Computed when
+// read, like the rest of a libvips pipeline; raises vips::VError when it cannot be.
 vips::VImage inSrgb(const vips::VImage& picture, const std::optional<ColourSource>& source);
 
 }  // namespace images

@@ -160,8 +160,11 @@ void JpegPhoto::refuseManyScans() const {
     }
 }
 
-bool JpegPhoto::grey() const {
-    return info_.jpeg_color_space == JCS_GRAYSCALE;
+Channels JpegPhoto::channels() const {
+    if (!decodesToRgb()) {
+        return Channels::Cmyk;
+    }
+    return info_.jpeg_color_space == JCS_GRAYSCALE ? Channels::Grey : Channels::Rgb;
 }
 
 QByteArray JpegPhoto::iccProfile() const {

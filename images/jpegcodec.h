@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "images/colour.h"
 #include "platform/bigbuffer.h"
 #include "platform/jpeg/jpegcoder.h"
 
@@ -18,8 +19,6 @@ class VImage;
 // preparation fast, and the encoder writes the JFIF segment the lab reads the density
 // from.
 namespace images {
-
-class SrgbTransform;
 
 // The smallest DCT scale M (the picture decoded at M/8 of its size, M from 1 to 8)
 // that still leaves at least the needed size; 8 when even the full size falls short.
@@ -40,8 +39,9 @@ public:
     // Whether decode() can give RGB (YCbCr, RGB and grey photos); CMYK and YCCK need
     // colour conversion that is left to libvips.
     bool decodesToRgb() const;
-    // A grey photo (decode() gives its grey in all three bands).
-    bool grey() const;
+    // What its colours are: grey (decode() gives its grey in all three bands), RGB, or
+    // CMYK (and YCCK), which libvips decodes.
+    Channels channels() const;
     // The ICC profile embedded in the photo, whole; empty when it has none, or when its
     // pieces are missing, repeated or past jpeg::kMaxIccBytes (with a log line).
     QByteArray iccProfile() const;

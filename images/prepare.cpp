@@ -178,11 +178,8 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
         const Layout l = layOut(photo.width(), photo.height(), format, how);
-        // A CMYK or YCCK photo's profile is libvips's to apply as it converts it.
         const std::optional<ColourSource> colour =
-            photo.decodesToRgb() ? colourSource(path, photo.iccProfile(),
-                                                photo.grey() ? Channels::Grey : Channels::Rgb)
-                                 : std::nullopt;
+            colourSource(path, photo.iccProfile(), photo.channels());
         const int scale = decodeScale(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight);
         if (photo.decodesToRgb() && decodedBytes(photo, scale) <= kLargestWholeDecode) {
             // Decoded whole at the finest DCT scale: fastest, and small enough.
@@ -200,10 +197,15 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
         // A large picture (and a CMYK or YCCK photo, which libvips converts) streams
         // from libvips's loader into the print, decoded at the power-of-two scale it
         // offers, so that it is never held whole.
-        return fromVipsLoader(
-            path,
-            sequential(decodeShrink(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight)), l,
-            colour);
+        const VImage loaded =
+            sequential(decodeShrink(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight));
+        if (photo.channels() == Channels::Cmyk) {
+            // libvips's own conversion of CMYK takes no profile the photo carries: its
+            // profile is applied as the photo is loaded (rare enough to be converted
+            // before the reduction).
+            return fromVipsLoader(path, inSrgb(loaded, colour), l);
+        }
+        return fromVipsLoader(path, loaded, l, colour);
     } catch (const vips::VError& e) {
         vips_error_clear();
         throw damagedPhoto(path, QString::fromUtf8(e.what()).trimmed());

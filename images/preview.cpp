@@ -158,10 +158,9 @@ PreviewCache openPreviewCache(const QString& path) {
         VImage decoded;
         JpegPhoto::Pixels pixels;
         // In the print's colours: converted once, as the cache is decoded.
-        std::optional<ColourSource> colour;
+        const std::optional<ColourSource> colour =
+            colourSource(path, photo.iccProfile(), photo.channels());
         if (photo.decodesToRgb()) {
-            colour = colourSource(path, photo.iccProfile(),
-                                  photo.grey() ? Channels::Grey : Channels::Rgb);
             pixels =
                 photo.decode(decodeScale(photo.width(), photo.height(), neededWidth, neededHeight),
                              colour ? colour->transform.get() : nullptr);
@@ -171,10 +170,12 @@ PreviewCache openPreviewCache(const QString& path) {
             if (photo.progressive()) {
                 photo.refuseManyScans();
             }
-            decoded = toRgb8(VImage::new_from_file(
-                QFile::encodeName(path).constData(),
-                VImage::option()->set("shrink", decodeShrink(photo.width(), photo.height(),
-                                                             neededWidth, neededHeight))));
+            decoded = toRgb8(inSrgb(
+                VImage::new_from_file(
+                    QFile::encodeName(path).constData(),
+                    VImage::option()->set("shrink", decodeShrink(photo.width(), photo.height(),
+                                                                 neededWidth, neededHeight))),
+                colour));
         }
         const VImage landscape = portrait ? decoded.rot(VIPS_ANGLE_D90) : decoded;
         cache.picture =

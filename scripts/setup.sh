@@ -14,7 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2
   openbox x11-utils
-  liblcms2-dev colord-data icc-profiles-free
+  liblcms2-dev colord-data icc-profiles-free libgs-common
 )
 for arg in "$@"; do
   case "$arg" in

@@ -148,9 +148,9 @@ std::vector<cmsCIELab> expectedLab(const QByteArray& icc) {
 
 // Each patch's mean colour in an 8-bit RGB picture where the photo lies at (x, y)
 // scaled to w x h, taken from the middle of the patch.
-std::vector<std::array<double, 3>> patchColours(const VImage& picture, double x, double y, double w,
-                                                double h) {
-    std::vector<std::array<double, 3>> colours;
+std::vector<std::vector<double>> patchMeans(const VImage& picture, double x, double y, double w,
+                                            double h) {
+    std::vector<std::vector<double>> colours;
     const double sx = w / (kColumns * kSide);
     const double sy = h / (kRows * kSide);
     for (int row = 0; row < kRows; ++row) {
@@ -159,12 +159,21 @@ std::vector<std::array<double, 3>> patchColours(const VImage& picture, double x,
             const int cy = static_cast<int>(y + (row + 0.5) * kSide * sy);
             const int half = std::max(2, static_cast<int>(kSide * sx / 6));
             const VImage area = picture.extract_area(cx - half, cy - half, 2 * half, 2 * half);
-            std::array<double, 3> mean{};
-            for (int band = 0; band < 3; ++band) {
-                mean[static_cast<size_t>(band)] = area.extract_band(band).avg();
+            std::vector<double> mean;
+            for (int band = 0; band < picture.bands(); ++band) {
+                mean.push_back(area.extract_band(band).avg());
             }
             colours.push_back(mean);
         }
+    }
+    return colours;
+}
+
+std::vector<std::array<double, 3>> patchColours(const VImage& picture, double x, double y, double w,
+                                                double h) {
+    std::vector<std::array<double, 3>> colours;
+    for (const std::vector<double>& m : patchMeans(picture, x, y, w, h)) {
+        colours.push_back({m[0], m[1], m[2]});
     }
     return colours;
 }
@@ -329,4 +338,58 @@ TEST(Colour, AGreyPhotosProfileIsAppliedToo) {
     // Taken as sRGB, as before: visibly lighter in the middle greys.
     const QString asIs = patchPhoto(dir, QStringLiteral("grey-as-is.jpg"), {}, kSide, true);
     EXPECT_GT(deltaE(printedLab(asIs), expected).mean, 3.0);
+}
+
+// A CMYK photo with its profile embedded (Ghostscript's default CMYK): printed and shown
+// in that profile's colours. libvips's own CMYK conversion takes no profile the photo
+// carries, so such photos were printed as any CMYK photo.
+TEST(Colour, ACmykPhotosProfileIsApplied) {
+    images::ensureVips();
+    QTemporaryDir dir;
+    const char* profilePath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const QByteArray cmykIcc = readProfile(profilePath);
+    ASSERT_FALSE(cmykIcc.isEmpty()) << "libgs-common";
+    // The patches, made CMYK through the profile, which comes along; and without it.
+    const QString rgb = patchPhoto(dir, QStringLiteral("rgb.jpg"), {});
+    VImage cmyk = VImage::new_from_file(QFile::encodeName(rgb).constData())
+                      .icc_transform(profilePath, VImage::option()
+                                                      ->set("input_profile", "srgb")
+                                                      ->set("intent", VIPS_INTENT_RELATIVE));
+    ASSERT_EQ(cmyk.bands(), 4);
+    const QString tagged = dir.filePath(QStringLiteral("cmyk.jpg"));
+    cmyk.jpegsave(QFile::encodeName(tagged).constData(), VImage::option()->set("Q", 95));
+    const QString untagged = dir.filePath(QStringLiteral("cmyk-untagged.jpg"));
+    cmyk.jpegsave(QFile::encodeName(untagged).constData(),
+                  VImage::option()->set("Q", 95)->set("strip", true));
+
+    // The colours the file holds, through the profile into sRGB.
+    const VImage stored = VImage::new_from_file(QFile::encodeName(tagged).constData());
+    const Profile from = openProfile(cmykIcc);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(from.get(), TYPE_CMYK_16, srgb.get(), TYPE_RGB_16,
+                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::vector<std::array<double, 3>> converted;
+    for (const std::vector<double>& m : patchMeans(stored, 0, 0, stored.width(), stored.height())) {
+        const cmsUInt16Number in[4] = {static_cast<cmsUInt16Number>(std::lround(m[0] * 257)),
+                                       static_cast<cmsUInt16Number>(std::lround(m[1] * 257)),
+                                       static_cast<cmsUInt16Number>(std::lround(m[2] * 257)),
+                                       static_cast<cmsUInt16Number>(std::lround(m[3] * 257))};
+        cmsUInt16Number out[3];
+        cmsDoTransform(t, in, out, 1);
+        converted.push_back({out[0] / 257.0, out[1] / 257.0, out[2] / 257.0});
+    }
+    cmsDeleteTransform(t);
+    const std::vector<cmsCIELab> expected = labOf(srgbProfile(), converted);
+
+    for (const Difference& d :
+         {deltaE(printedLab(tagged), expected), deltaE(previewLab(tagged), expected)}) {
+        EXPECT_LT(d.mean, 3.0);
+        EXPECT_LT(d.worst, 8.0);
+    }
+    // Without its profile, a CMYK photo is printed as before: libvips's own conversion.
+    const QByteArray asBefore = images::preparePrint(untagged, kFormat, QStringLiteral("С полями"));
+    EXPECT_FALSE(images::preparePrint(tagged, kFormat, QStringLiteral("С полями")) == asBefore);
+    // libvips's own conversion, which the tagged photo got before, is visibly off them.
+    EXPECT_GT(deltaE(printedLab(untagged), expected).mean, 3.0);
 }
