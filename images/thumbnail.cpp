@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "images/colour.h"
 #include "images/jpegcodec.h"
 #include "images/prepare.h"
 
@@ -17,7 +18,10 @@ Picture24 thumbnailOf(const QString& path, int longest) {
     const bool wide = photo.width() >= photo.height();
     const int side = std::max(1, longest);
     const int scale = decodeScale(photo.width(), photo.height(), wide ? side : 1, wide ? 1 : side);
-    const JpegPhoto::Pixels pixels = photo.decode(scale);
+    const std::optional<ColourSource> colour =
+        colourSource(path, photo.iccProfile(), photo.channels());
+    const JpegPhoto::Pixels pixels =
+        photo.decode(scale, colour ? colour->transform.get() : nullptr);
     // As Picture24 holds it: blue, green, red.
     Picture24 picture = Picture24::blank(pixels.width, pixels.height);
     for (int y = 0; y < pixels.height; ++y) {

@@ -15,6 +15,7 @@
 #include "images/prepare.h"
 #include "images/preview.h"
 #include "images/tests/printformat.h"
+#include "images/thumbnail.h"
 #include "images/vipsinit.h"
 
 // Photos in wide-gamut spaces, their profiles embedded, made here: their prints and
@@ -220,6 +221,22 @@ std::vector<cmsCIELab> previewLab(const QString& photo) {
     return labOf(srgbProfile(), patchColours(rgb, 0, 0, p.width, p.height));
 }
 
+// The order list's thumbnail of the photo in Lab.
+std::vector<cmsCIELab> thumbnailLab(const QString& photo) {
+    const images::Picture24 p = images::thumbnailOf(photo, 300);
+    // Its rows are padded: packed here, blue, green, red.
+    std::vector<unsigned char> packed;
+    for (int y = 0; y < p.height; ++y) {
+        const char* row = p.bytes.constData() + y * p.stride;
+        packed.insert(packed.end(), row, row + static_cast<size_t>(p.width) * 3);
+    }
+    const VImage bgr = VImage::new_from_memory(packed.data(), packed.size(), p.width, p.height, 3,
+                                               VIPS_FORMAT_UCHAR);
+    const VImage rgb =
+        VImage::bandjoin({bgr.extract_band(2), bgr.extract_band(1), bgr.extract_band(0)});
+    return labOf(srgbProfile(), patchColours(rgb, 0, 0, p.width, p.height));
+}
+
 std::string md5(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
 }
@@ -237,10 +254,10 @@ TEST(Colour, AnUntaggedPhotoIsPrintedAsBefore) {
 }
 
 // Patches in Display P3 (a profile made here from its primaries), Adobe RGB (1998) and
-// ProPhoto RGB (colord's profiles): the print's patches and the viewer's are within a
-// JPEG's error of LittleCMS's conversion of the same numbers to sRGB; taken as sRGB,
-// as before, they were visibly off. A photo tagged sRGB, or with a profile that is
-// damaged, too large or of another kind, is printed exactly as the untagged one.
+// ProPhoto RGB (colord's profiles): the patches of the print, the viewer and the list's
+// thumbnail are within a JPEG's error of LittleCMS's conversion of the same numbers to
+// sRGB; taken as sRGB, as before, they were visibly off. A photo tagged sRGB, or with a profile
+// that is damaged, too large or of another kind, is printed exactly as the untagged one.
 TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
     images::ensureVips();
     QTemporaryDir dir;
@@ -263,6 +280,9 @@ TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
         const Difference previewed = deltaE(previewLab(photo), expected);
         EXPECT_LT(previewed.mean, 3.0);
         EXPECT_LT(previewed.worst, 8.0);
+        const Difference hinted = deltaE(thumbnailLab(photo), expected);
+        EXPECT_LT(hinted.mean, 3.0);
+        EXPECT_LT(hinted.worst, 8.0);
         // The numbers taken as sRGB, as an untagged photo's: what the fault looked like.
         const QString untagged = patchPhoto(dir, QString::fromLatin1(c.name) + "-as-is.jpg", {});
         EXPECT_GT(deltaE(printedLab(untagged), expected).mean, 3.0);
