@@ -5,9 +5,12 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "order/resolution.h"
 #include "platform/background.h"
@@ -179,9 +182,42 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
     }
 }
 
-// How often a wait on another thread's work looks at the stop request and the bytes
-// gone out.
+// How often a row sent before its turn looks whether its print is made, or the run
+// stopped: a print's future tells no one.
 constexpr int kLookEveryMs = 2;
+
+// How far a row sent before its turn has come, for the worker that waits for it in its
+// turn: the picture bytes handed out so far, and whether its requests have ended. The
+// sender tells it as it goes.
+class Flight {
+public:
+    void out(qint64 bytes) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            bytesOut_ = bytes;
+        }
+        changed_.notify_one();
+    }
+    void end() {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            ended_ = true;
+        }
+        changed_.notify_one();
+    }
+    // Waits until the bytes handed out are other than seen, or the requests ended.
+    std::pair<qint64, bool> next(qint64 seen) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return bytesOut_ != seen || ended_; });
+        return {bytesOut_, ended_};
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    qint64 bytesOut_ = 0;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -194,7 +230,7 @@ struct SendRun::Row {
     // What the row's requests came to; none when they were not made (no print, an
     // empty one, a stop). Not started for a row sent in its turn.
     std::optional<QFuture<std::optional<Transfer>>> sent;
-    std::shared_ptr<std::atomic<qint64>> bytesOut = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<Flight> flight = std::make_shared<Flight>();
 };
 
 // The rows after the one whose turn it is: their prints being made, and those sent
@@ -262,9 +298,14 @@ private:
     QFuture<std::optional<Transfer>> sendBeforeTurn(const Row& row) {
         return platform::runOn(
             senders_,
-            [&run = run_, print = *row.print, bytesOut = row.bytesOut,
+            [&run = run_, print = *row.print, flight = row.flight,
              send = run_.rows_[row.position - 1], key = run_.session_,
              number = QString::number(row.position)]() -> std::optional<Transfer> {
+                // However it ends, the worker waiting for it hears of it.
+                struct Told {
+                    Flight& flight;
+                    ~Told() { flight.end(); }
+                } told{*flight};
                 // Its print first; a stop does not wait for it.
                 while (!print.isFinished()) {
                     if (run.stop_) {
@@ -277,7 +318,8 @@ private:
                     return std::nullopt;  // told, or made again, in its turn
                 }
                 return run.transfer(
-                    *made, send, key, number, [bytesOut](qint64 n) { bytesOut->store(n); }, false);
+                    *made, send, key, number, [&flight = *flight](qint64 n) { flight.out(n); },
+                    false);
             });
     }
 
@@ -459,17 +501,18 @@ std::optional<SendRun::Transfer> SendRun::awaitSent(Row& row, const SendRow& sen
     progress_.Progress1 += 5;
     update();
     const int start = progress_.Progress1;
+    qint64 seen = -1;
     for (;;) {
-        const bool finished = row.sent->isFinished();
-        const int next = chunkProgress(start, row.bytesOut->load(), size);
+        const auto [bytes, ended] = row.flight->next(seen);
+        seen = bytes;
+        const int next = chunkProgress(start, bytes, size);
         if (next != progress_.Progress1) {
             progress_.Progress1 = next;
             update();
         }
-        if (finished) {
+        if (ended) {
             return row.sent->result();
         }
-        QThread::msleep(kLookEveryMs);
     }
 }
 
