@@ -4,60 +4,31 @@
 
 #include <QFile>
 #include <QFuture>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "images/colour.h"
 #include "images/log.h"
 #include "images/prepare.h"
 #include "platform/background.h"
+#include "platform/watchedcount.h"
 
 namespace images {
 
 namespace {
 
-// How far the decoder has come, for a conversion that follows it on another thread.
-struct RowsDecoded {
-    std::mutex lock;
-    std::condition_variable changed;
-    JDIMENSION rows = 0;
-    bool ended = false;
-
-    void advance(JDIMENSION to) {
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            rows = to;
-        }
-        changed.notify_one();
-    }
-    void end() {
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            ended = true;
-        }
-        changed.notify_one();
-    }
-};
-
-// Converts the rows as they are decoded, until the decoder has ended.
-void convertBehind(RowsDecoded& decoded, const SrgbTransform& colour, unsigned char* pixels,
-                   size_t width) {
-    JDIMENSION done = 0;
+// Converts the rows as they are decoded (decoded counts them), until the decoder has
+// ended.
+void convertBehind(platform::WatchedCount& decoded, const SrgbTransform& colour,
+                   unsigned char* pixels, size_t width) {
+    int64_t done = 0;
     for (;;) {
-        JDIMENSION ready = 0;
-        bool ended = false;
-        {
-            std::unique_lock<std::mutex> held(decoded.lock);
-            decoded.changed.wait(held, [&] { return decoded.rows > done || decoded.ended; });
-            ready = decoded.rows;
-            ended = decoded.ended;
-        }
-        if (ready > done) {
-            colour.apply(pixels + done * width * 3, (ready - done) * width);
-            done = ready;
-        } else if (ended) {
+        const platform::WatchedCount::Seen now = decoded.waitPast(done);
+        if (now.count > done) {
+            colour.apply(pixels + static_cast<size_t>(done) * width * 3,
+                         static_cast<size_t>(now.count - done) * width);
+            done = now.count;
+        } else if (now.ended) {
             return;
         }
     }
@@ -84,7 +55,7 @@ bool startDecode(jpeg_decompress_struct& info, jpeg::Errors& errors, int scale) 
 }
 
 bool readRows(jpeg_decompress_struct& info, jpeg::Errors& errors, unsigned char* pixels,
-              RowsDecoded* decoded) {
+              platform::WatchedCount* decoded) {
     if (setjmp(errors.back) != 0) {
         return false;
     }
@@ -98,7 +69,7 @@ bool readRows(jpeg_decompress_struct& info, jpeg::Errors& errors, unsigned char*
         }
         jpeg_read_scanlines(&info, rows, count);
         if (decoded != nullptr) {
-            decoded->advance(info.output_scanline);
+            decoded->set(info.output_scanline);
         }
     }
     jpeg_finish_decompress(&info);
@@ -221,7 +192,7 @@ JpegPhoto::Pixels JpegPhoto::decode(int scale, const SrgbTransform* colour) {
         }
         // The conversion follows the decoder on another core, so that it costs the
         // print next to nothing.
-        RowsDecoded decoded;
+        platform::WatchedCount decoded;
         QFuture<void> converting;
         if (colour != nullptr) {
             converting = platform::runComputation([&decoded, colour, &pixels] {

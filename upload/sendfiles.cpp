@@ -5,17 +5,15 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <utility>
 
 #include "order/resolution.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/watchedcount.h"
 #include "service/connectionmessages.h"
 #include "service/httpclient.h"
 #include "service/labaddress.h"
@@ -158,8 +156,6 @@ QString dpiValue(const SendRow& row) {
 
 SendRun::SendRun(SendHost& host, const SendServices& services) : host_(host), services_(services) {}
 
-SendRun::~SendRun() = default;
-
 void SendRun::requestStop() {
     if (!stop_.exchange(true) && stopNotice_) {
         stopNotice_();
@@ -186,39 +182,6 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
 // stopped: a print's future tells no one.
 constexpr int kLookEveryMs = 2;
 
-// How far a row sent before its turn has come, for the worker that waits for it in its
-// turn: the picture bytes handed out so far, and whether its requests have ended. The
-// sender tells it as it goes.
-class Flight {
-public:
-    void out(qint64 bytes) {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            bytesOut_ = bytes;
-        }
-        changed_.notify_one();
-    }
-    void end() {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            ended_ = true;
-        }
-        changed_.notify_one();
-    }
-    // Waits until the bytes handed out are other than seen, or the requests ended.
-    std::pair<qint64, bool> next(qint64 seen) {
-        std::unique_lock<std::mutex> held(lock_);
-        changed_.wait(held, [&] { return bytesOut_ != seen || ended_; });
-        return {bytesOut_, ended_};
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    qint64 bytesOut_ = 0;
-    bool ended_ = false;
-};
-
 }  // namespace
 
 // One row on its way through the run: its print, made ahead on the computation pool;
@@ -230,7 +193,9 @@ struct SendRun::Row {
     // What the row's requests came to; none when they were not made (no print, an
     // empty one, a stop). Not started for a row sent in its turn.
     std::optional<QFuture<std::optional<Transfer>>> sent;
-    std::shared_ptr<Flight> flight = std::make_shared<Flight>();
+    // How far it has come, for the worker waiting for it in its turn: the picture bytes
+    // handed out so far, and whether its requests have ended.
+    std::shared_ptr<platform::WatchedCount> flight = std::make_shared<platform::WatchedCount>();
 };
 
 // The rows after the one whose turn it is: their prints being made, and those sent
@@ -303,7 +268,7 @@ private:
              number = QString::number(row.position)]() -> std::optional<Transfer> {
                 // However it ends, the worker waiting for it hears of it.
                 struct Told {
-                    Flight& flight;
+                    platform::WatchedCount& flight;
                     ~Told() { flight.end(); }
                 } told{*flight};
                 // Its print first; a stop does not wait for it.
@@ -318,7 +283,7 @@ private:
                     return std::nullopt;  // told, or made again, in its turn
                 }
                 return run.transfer(
-                    *made, send, key, number, [&flight = *flight](qint64 n) { flight.out(n); },
+                    *made, send, key, number, [&flight = *flight](qint64 n) { flight.set(n); },
                     false);
             });
     }
@@ -501,16 +466,16 @@ std::optional<SendRun::Transfer> SendRun::awaitSent(Row& row, const SendRow& sen
     progress_.Progress1 += 5;
     update();
     const int start = progress_.Progress1;
-    qint64 seen = -1;
+    int64_t seen = -1;
     for (;;) {
-        const auto [bytes, ended] = row.flight->next(seen);
-        seen = bytes;
-        const int next = chunkProgress(start, bytes, size);
+        const platform::WatchedCount::Seen now = row.flight->waitPast(seen);
+        seen = now.count;
+        const int next = chunkProgress(start, now.count, size);
         if (next != progress_.Progress1) {
             progress_.Progress1 = next;
             update();
         }
-        if (ended) {
+        if (now.ended) {
             return row.sent->result();
         }
     }

@@ -114,7 +114,6 @@ enum class UploadOutcome { Sent, Ignored, Stop };
 class SendRun {
 public:
     SendRun(SendHost& host, const SendServices& services);
-    ~SendRun();
 
     // The whole run. Returns with the stop request raised, or after SendFinished.
     void StartSend();

@@ -128,23 +128,40 @@ std::vector<cmsCIELab> labOf(const QByteArray& icc, const std::vector<std::array
     return out;
 }
 
-// What the patches should look like in sRGB: LittleCMS's conversion from the photo's
-// profile, relative colorimetric with black point compensation.
-std::vector<cmsCIELab> expectedLab(const QByteArray& icc) {
+// What colours (8-bit numbers in the profile's space, of as many channels as its
+// 16-bit format has) should look like in sRGB: LittleCMS's conversion, relative
+// colorimetric with black point compensation, into sRGB's gamut as an 8-bit print holds
+// it (16 bits here, for the reference); in Lab.
+std::vector<cmsCIELab> expectedLab(const QByteArray& icc, cmsUInt32Number format16,
+                                   const std::vector<std::vector<double>>& colours) {
     const Profile from = openProfile(icc);
     const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    // Into sRGB's gamut, as an 8-bit print holds it (16 bits here, for the reference).
     cmsHTRANSFORM t =
-        cmsCreateTransform(from.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_16,
+        cmsCreateTransform(from.get(), format16, srgb.get(), TYPE_RGB_16,
                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    std::vector<std::array<double, 3>> converted(kPatches.size());
-    for (size_t i = 0; i < kPatches.size(); ++i) {
+    std::vector<std::array<double, 3>> converted;
+    for (const std::vector<double>& colour : colours) {
+        std::vector<cmsUInt16Number> in;
+        for (const double channel : colour) {
+            in.push_back(static_cast<cmsUInt16Number>(std::lround(channel * 257)));
+        }
         cmsUInt16Number out[3];
-        cmsDoTransform(t, kPatches[i].data(), out, 1);
-        converted[i] = {out[0] / 257.0, out[1] / 257.0, out[2] / 257.0};
+        cmsDoTransform(t, in.data(), out, 1);
+        converted.push_back({out[0] / 257.0, out[1] / 257.0, out[2] / 257.0});
     }
     cmsDeleteTransform(t);
     return labOf(srgbProfile(), converted);
+}
+
+// The patches' own numbers, in RGB or (each patch's red) in grey.
+std::vector<std::vector<double>> patchNumbers(bool grey = false) {
+    std::vector<std::vector<double>> numbers;
+    for (const auto& patch : kPatches) {
+        numbers.push_back(
+            grey ? std::vector<double>{double(patch[0])}
+                 : std::vector<double>{double(patch[0]), double(patch[1]), double(patch[2])});
+    }
+    return numbers;
 }
 
 // Each patch's mean colour in an 8-bit RGB picture where the photo lies at (x, y)
@@ -273,7 +290,7 @@ TEST(Colour, TaggedPhotosArePrintedAndPreviewedInTheirOwnColours) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.icc.isEmpty());
         const QString photo = patchPhoto(dir, QString::fromLatin1(c.name) + ".jpg", c.icc);
-        const std::vector<cmsCIELab> expected = expectedLab(c.icc);
+        const std::vector<cmsCIELab> expected = expectedLab(c.icc, TYPE_RGB_16, patchNumbers());
         const Difference printed = deltaE(printedLab(photo), expected);
         EXPECT_LT(printed.mean, 3.0);
         EXPECT_LT(printed.worst, 8.0);
@@ -321,8 +338,8 @@ TEST(Colour, ALargePhotoStreamedIntoItsPrintIsConvertedToo) {
     QTemporaryDir dir;
     const QByteArray p3 = displayP3();
     const QString photo = patchPhoto(dir, QStringLiteral("large.jpg"), p3, 1000);  // 24 MP
-    const Difference printed =
-        deltaE(printedLab(photo, images::testing::printFormat(5400, 3600)), expectedLab(p3));
+    const Difference printed = deltaE(printedLab(photo, images::testing::printFormat(5400, 3600)),
+                                      expectedLab(p3, TYPE_RGB_16, patchNumbers()));
     EXPECT_LT(printed.mean, 3.0);
     EXPECT_LT(printed.worst, 8.0);
 }
@@ -337,19 +354,7 @@ TEST(Colour, AGreyPhotosProfileIsAppliedToo) {
     cmsFreeToneCurve(gamma);
     const QByteArray icc = saved(profile.get());
     const QString photo = patchPhoto(dir, QStringLiteral("grey.jpg"), icc, kSide, true);
-    // The expected greys: each patch's red through the grey profile into sRGB.
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    cmsHTRANSFORM t =
-        cmsCreateTransform(profile.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_16,
-                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    std::vector<std::array<double, 3>> converted;
-    for (const auto& patch : kPatches) {
-        cmsUInt16Number out[3];
-        cmsDoTransform(t, &patch[0], out, 1);
-        converted.push_back({out[0] / 257.0, out[1] / 257.0, out[2] / 257.0});
-    }
-    cmsDeleteTransform(t);
-    const std::vector<cmsCIELab> expected = labOf(srgbProfile(), converted);
+    const std::vector<cmsCIELab> expected = expectedLab(icc, TYPE_GRAY_16, patchNumbers(true));
     for (const Difference& d :
          {deltaE(printedLab(photo), expected), deltaE(previewLab(photo), expected)}) {
         EXPECT_LT(d.mean, 3.0);
@@ -384,23 +389,8 @@ TEST(Colour, ACmykPhotosProfileIsApplied) {
 
     // The colours the file holds, through the profile into sRGB.
     const VImage stored = VImage::new_from_file(QFile::encodeName(tagged).constData());
-    const Profile from = openProfile(cmykIcc);
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    cmsHTRANSFORM t =
-        cmsCreateTransform(from.get(), TYPE_CMYK_16, srgb.get(), TYPE_RGB_16,
-                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    std::vector<std::array<double, 3>> converted;
-    for (const std::vector<double>& m : patchMeans(stored, 0, 0, stored.width(), stored.height())) {
-        const cmsUInt16Number in[4] = {static_cast<cmsUInt16Number>(std::lround(m[0] * 257)),
-                                       static_cast<cmsUInt16Number>(std::lround(m[1] * 257)),
-                                       static_cast<cmsUInt16Number>(std::lround(m[2] * 257)),
-                                       static_cast<cmsUInt16Number>(std::lround(m[3] * 257))};
-        cmsUInt16Number out[3];
-        cmsDoTransform(t, in, out, 1);
-        converted.push_back({out[0] / 257.0, out[1] / 257.0, out[2] / 257.0});
-    }
-    cmsDeleteTransform(t);
-    const std::vector<cmsCIELab> expected = labOf(srgbProfile(), converted);
+    const std::vector<cmsCIELab> expected = expectedLab(
+        cmykIcc, TYPE_CMYK_16, patchMeans(stored, 0, 0, stored.width(), stored.height()));
 
     for (const Difference& d :
          {deltaE(printedLab(tagged), expected), deltaE(previewLab(tagged), expected)}) {
