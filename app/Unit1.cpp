@@ -310,7 +310,8 @@ QString TForm1::GetNewSession(const std::atomic<bool>* cancelled) {
                                        return services_.http.HttpGet(url, QString(), cancelled);
                                    },
                                    services_.store, dialogs_, services_.clock,
-                                   services_.serviceHost, services_.serviceWebAddress});
+                                   services_.serviceHost, services_.serviceWebAddress},
+                                  cancelled);
 }
 
 void TForm1::AddFile(const QString& FileName) {
@@ -654,7 +655,7 @@ void TForm1::StartSendThread() {
     if (!Upload.start(*uploadSteps_,
                       upload::SendServices{services_.http, dialogs_, &images::preparePrint,
                                            services_.serviceHost, services_.serviceWebAddress,
-                                           services_.rowsInFlight})) {
+                                           services_.rowsInFlight, &state_.Ledger})) {
         return;
     }
     DBGrid1->clearSelection();

@@ -1,5 +1,8 @@
 #include "app/programstate.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/log.h"
 
 ProgramState::ProgramState() {
@@ -21,6 +24,7 @@ platform::Done ProgramState::openOrder(const QString& fileName) {
         qCWarning(lcApp) << "the order open before was not saved:" << closed.error();
     }
     Data.setFileName(fileName);
+    Ledger.setPath(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("Data.upload")));
     platform::Done opened = order::openSettingAsideDamaged(Data);
     Data.setReadOnly(order::Field::File, true);
     Data.sort(order::Field::File, true);

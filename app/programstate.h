@@ -10,6 +10,7 @@
 #include "order/listrules.h"
 #include "order/ordertable.h"
 #include "upload/runningupload.h"
+#include "upload/sendledger.h"
 
 // The program's data, apart from its windows: the order table, the print formats
 // catalogue with the order list's Format pick list, the list's sort state and the
@@ -36,6 +37,10 @@ public:
     order::SortState Sort;
     // The running upload: its worker (SendTask) and its phase (Sending while it runs).
     upload::RunningUpload Upload;
+    // Each row's upload state (which session, which FileNumber, answered "Ok" or not),
+    // kept beside the order's file as Data.upload, so that a send interrupted in any
+    // way continues into its session. Set with the order's file.
+    upload::SendLedger Ledger;
     // Whether the program was asked to end (it does once the message loop runs).
     bool terminateRequested = false;
 

@@ -50,8 +50,12 @@ QString sessionPageAddress(const QString& serviceHost, const QString& key) {
     return labStep(serviceHost, QStringLiteral("showprog")) + QStringLiteral("&key=") + key;
 }
 
-QString GetNewSession(const SessionServices& s) {
+QString GetNewSession(const SessionServices& s, const std::atomic<bool>* stopped) {
     QString key = s.httpGet(labSessionAddress(s.serviceHost));
+    if (stopped != nullptr && stopped->load()) {
+        qCDebug(lcService) << "the session request was stopped";
+        return {};
+    }
     key.remove(QStringLiteral("\r\n"));
     if (key.size() != kKeyLength) {
         qCWarning(lcService) << "no session key in a reply of" << key.size() << "characters";

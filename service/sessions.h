@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 #include "platform/settingsstore.h"
@@ -51,8 +52,10 @@ QString sessionPageAddress(const QString& serviceHost, const QString& key);
 // a key stored in the same second). Returns the key, also when storing it failed,
 // which is silent; an empty text, after message S1, when the reply (its CR LF pairs
 // removed) is not exactly 32 characters. Runs on the thread that calls it (the upload
-// worker); errors of httpGet reach the caller.
-QString GetNewSession(const SessionServices& services);
+// worker); errors of httpGet reach the caller. stopped, when given, is the flag that
+// cancels httpGet's request: once it is true, nothing came and nothing is said (the
+// run was stopped, nothing failed).
+QString GetNewSession(const SessionServices& services, const std::atomic<bool>* stopped = nullptr);
 
 // The key stored under the stamp: empty without a message when the stamp is gone,
 // empty after message S2 when it has no value "Session".

@@ -8,10 +8,12 @@
 #include "order/resolution.h"
 #include "platform/clock.h"
 #include "platform/settingsstore.h"
+#include "platform/workfolder.h"
 #include "service/httpclient.h"
 #include "service/sessions.h"
 #include "tools/printingdialogs.h"
 #include "upload/sendfiles.h"
+#include "upload/sendledger.h"
 #include "upload/uploadmessages.h"
 
 namespace tool {
@@ -47,8 +49,8 @@ public:
             out_ << upload::messages::notSent(notSent) << "\n";
         }
     }
-    QString GetNewSession(const std::atomic<bool>&) override {
-        return service::GetNewSession(sessions_);
+    QString GetNewSession(const std::atomic<bool>& stop) override {
+        return service::GetNewSession(sessions_, &stop);
     }
     bool finished() const { return finished_; }
     bool allSent() const { return allSent_; }
@@ -73,6 +75,7 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     int count = 1;
     int inFlight = korvella::RowsInFlight;
     auto onFailure = platform::Dialogs::Answer::Abort;
+    auto resume = upload::SendServices::Resume::Never;
     QStringList photos;
     bool usage = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -96,10 +99,15 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
             usage = usage || !ok || inFlight < 1 || inFlight > 99;
         } else if (a == QLatin1String("--on-failure") && more) {
             const QString answer = args[++i];
-            usage =
-                usage || (answer != QLatin1String("abort") && answer != QLatin1String("ignore"));
-            onFailure = answer == QLatin1String("ignore") ? platform::Dialogs::Answer::Ignore
-                                                          : platform::Dialogs::Answer::Abort;
+            if (answer == QLatin1String("ignore")) {
+                onFailure = platform::Dialogs::Answer::Ignore;
+            } else if (answer == QLatin1String("retry")) {
+                onFailure = platform::Dialogs::Answer::Retry;
+            } else {
+                usage = usage || answer != QLatin1String("abort");
+            }
+        } else if (a == QLatin1String("--continue")) {
+            resume = upload::SendServices::Resume::Always;
         } else if (a.startsWith(QLatin1String("--"))) {
             usage = true;
         } else {
@@ -108,8 +116,8 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     if (usage || photos.isEmpty()) {
         err << "usage: korvella-tool send [--host HOST] [--format NAME] [--how HOW] "
-               "[--paper PAPER] [--count N] [--in-flight N] [--on-failure abort|ignore] "
-               "PHOTO...\n";
+               "[--paper PAPER] [--count N] [--in-flight N] [--on-failure abort|ignore|retry] "
+               "[--continue] PHOTO...\n";
         return 2;
     }
 
@@ -155,9 +163,20 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         rows.push_back(row);
     }
 
+    // The send's state, beside the program's own in its working folder: what a send
+    // that did not finish put into its session, for --continue.
+    upload::SendLedger ledger;
+    try {
+        ledger.setPath(platform::GetTempFolder() + QStringLiteral("korvella-tool-send.upload"));
+    } catch (const platform::Error& e) {
+        err << e.text() << "\n";
+        return 1;
+    }
+
     const service::SessionServices sessions{httpGet, store, dialogs, clock, host, web};
     PrintingHost printing(std::move(rows), sessions, out);
-    upload::SendRun run(printing, {http, dialogs, &images::preparePrint, host, web, inFlight});
+    upload::SendRun run(
+        printing, {http, dialogs, &images::preparePrint, host, web, inFlight, &ledger, resume});
     try {
         run.StartSend();
     } catch (const platform::Error& e) {

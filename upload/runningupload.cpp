@@ -1,6 +1,6 @@
 #include "upload/runningupload.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 
 #include "service/sessions.h"
 #include "upload/log.h"
@@ -91,9 +91,12 @@ void RunningUpload::letGo() {
     if (task_) {
         task_->disconnect(this);
         // The worker may be waiting for this thread: serve it until it has ended.
-        while (!task_->wait(20)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop served;
+        connect(task_.get(), &QThread::finished, &served, &QEventLoop::quit);
+        if (!task_->isFinished()) {
+            served.exec();
         }
+        task_->wait();
         task_.reset();
     }
     host_.reset();

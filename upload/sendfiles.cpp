@@ -5,9 +5,12 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <numeric>
 
 #include "order/resolution.h"
 #include "platform/background.h"
@@ -19,6 +22,7 @@
 #include "service/labaddress.h"
 #include "service/replytext.h"
 #include "upload/log.h"
+#include "upload/sendledger.h"
 #include "upload/uploadbody.h"
 #include "upload/uploadmessages.h"
 
@@ -43,7 +47,9 @@ int roundHalfEven(double value) {
 // The body of the upload request, handed out piece by piece: the head at once, the
 // picture in chunks of 512 bytes (the row's progress shown after each, as the
 // user-interface thread shows it), then the tail. Sent again from the start when
-// credentials are negotiated on the way.
+// credentials are negotiated on the way, but never once its last byte was handed out:
+// the lab may then hold the photo, and libcurl's own resend of a request whose answer
+// was lost would put it there twice.
 class BodyReader : public service::HttpBody {
 public:
     BodyReader(const QByteArray& head, const QByteArray& picture, const QByteArray& tail,
@@ -55,11 +61,17 @@ public:
         return static_cast<qint64>(next(buffer, static_cast<size_t>(room)));
     }
     bool rewind() override {
+        if (allHandedOut()) {
+            return false;
+        }
         piece_ = Piece::Head;
         sent_ = 0;
         offset_ = 0;
         return true;
     }
+
+    // Every byte of the body has been handed to the connection.
+    bool allHandedOut() const { return piece_ == Piece::Tail && offset_ == tail_.size(); }
 
 private:
     size_t next(char* buffer, size_t room) {
@@ -154,11 +166,53 @@ QString dpiValue(const SendRow& row) {
     return QString::number(dpi.value_or(0));
 }
 
-SendRun::SendRun(SendHost& host, const SendServices& services) : host_(host), services_(services) {}
+// The prints made ahead, and whoever waits for them: each print is put in its row's
+// slot as it is made and the waiters are woken; the run's stop request wakes them too,
+// so a row waiting for its print to go out early never holds a stop. Shared with the
+// print jobs, which may end after the run. Any thread.
+class SendRun::PrintBoard {
+public:
+    using Slot = std::shared_ptr<std::optional<Print>>;
+
+    void put(const Slot& slot, Print print) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            *slot = std::move(print);
+        }
+        changed_.notify_all();
+    }
+    // The print once made; nothing when stop turned true first.
+    std::optional<Print> await(const Slot& slot, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return slot->has_value() || stop.load(); });
+        return *slot;
+    }
+    // The print once made, however long it takes.
+    Print await(const Slot& slot) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return slot->has_value(); });
+        return **slot;
+    }
+    // The stop request was raised: the waiters look again.
+    void wakeAll() {
+        { const std::lock_guard<std::mutex> held(lock_); }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
+
+SendRun::SendRun(SendHost& host, const SendServices& services)
+    : host_(host), services_(services), board_(std::make_shared<PrintBoard>()) {}
 
 void SendRun::requestStop() {
-    if (!stop_.exchange(true) && stopNotice_) {
-        stopNotice_();
+    if (!stop_.exchange(true)) {
+        board_->wakeAll();
+        if (stopNotice_) {
+            stopNotice_();
+        }
     }
 }
 
@@ -178,9 +232,12 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
     }
 }
 
-// How often a row sent before its turn looks whether its print is made, or the run
-// stopped: a print's future tells no one.
-constexpr int kLookEveryMs = 2;
+// The lab's refusal of an upload for its session's sake: the session's order was
+// placed, or the lab does not know the session (labd's words).
+bool closesSession(const QString& reply) {
+    return reply == QLatin1String("Error: unknown session key") ||
+           reply == QLatin1String("Error: the order of this session has been placed");
+}
 
 }  // namespace
 
@@ -189,7 +246,7 @@ constexpr int kLookEveryMs = 2;
 // the picture bytes handed out so far (its bar follows them in its turn).
 struct SendRun::Row {
     int position = 0;
-    std::optional<QFuture<Print>> print;  // none: made in its turn
+    PrintBoard::Slot print;  // none: made in its turn
     // What the row's requests came to; none when they were not made (no print, an
     // empty one, a stop). Not started for a row sent in its turn.
     std::optional<QFuture<std::optional<Transfer>>> sent;
@@ -200,7 +257,8 @@ struct SendRun::Row {
 
 // The rows after the one whose turn it is: their prints being made, and those sent
 // before their turn. However the run ends, no request of it outlives it: what is still
-// under way then is stopped (within about a second) and waited for.
+// under way then is stopped (within about a second) and waited for, unless the rows
+// are let run out (a session the lab closed refuses them at once).
 class SendRun::Pipeline {
 public:
     Pipeline(SendRun& run, int inFlight) : run_(run), inFlight_(std::max(1, inFlight)) {
@@ -211,9 +269,10 @@ public:
     ~Pipeline() {
         // A run that ends with rows still under way (a stop, an error) ends them first.
         senders_.clear();
-        if (std::any_of(
-                sends_.begin(), sends_.end(),
-                [](const QFuture<std::optional<Transfer>>& f) { return !f.isFinished(); })) {
+        if (!runOut_ && std::any_of(sends_.begin(), sends_.end(),
+                                    [](const QFuture<std::optional<Transfer>>& f) {
+                                        return !f.isFinished();
+                                    })) {
             run_.requestStop();
         }
         senders_.waitForDone();
@@ -221,20 +280,27 @@ public:
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
+    // The rows under way end as the lab answers them, not stopped.
+    void letRunOut() { runOut_ = true; }
+
     // At the turn of the row at position: the prints of the rows up to a few after it
     // are under way, and, when rows may go out early, the rows after it up to N at once.
+    // Rows the lab holds already are neither made nor sent.
     void fill(int position, bool sendEarly) {
         const int rows = static_cast<int>(run_.rows_.size());
         const int printsTo = std::min(rows, position + std::max(kPrintsAhead, inFlight_ - 1));
-        while (nextPrint_ <= printsTo) {
+        for (; nextPrint_ <= printsTo; ++nextPrint_) {
+            if (run_.atLab_[static_cast<size_t>(nextPrint_ - 1)]) {
+                continue;
+            }
             Row row;
             row.position = nextPrint_;
-            row.print = platform::runComputation(
-                [prepare = run_.services_.prepare, send = run_.rows_[nextPrint_ - 1]] {
-                    return makePrint(prepare, send);
-                });
+            row.print = std::make_shared<std::optional<Print>>();
+            platform::runComputation(
+                [prepare = run_.services_.prepare,
+                 send = run_.rows_[static_cast<size_t>(nextPrint_ - 1)], board = run_.board_,
+                 slot = row.print] { board->put(slot, makePrint(prepare, send)); });
             waiting_.push_back(std::move(row));
-            ++nextPrint_;
         }
         if (!sendEarly || inFlight_ < 2) {
             return;
@@ -261,29 +327,24 @@ public:
 
 private:
     QFuture<std::optional<Transfer>> sendBeforeTurn(const Row& row) {
+        const size_t at = static_cast<size_t>(row.position - 1);
         return platform::runOn(
             senders_,
-            [&run = run_, print = *row.print, flight = row.flight,
-             send = run_.rows_[row.position - 1], key = run_.session_,
-             number = QString::number(row.position)]() -> std::optional<Transfer> {
+            [&run = run_, print = row.print, flight = row.flight, send = run_.rows_[at],
+             key = run_.session_,
+             number = QString::number(run_.numbers_[at])]() -> std::optional<Transfer> {
                 // However it ends, the worker waiting for it hears of it.
                 struct Told {
                     platform::WatchedCount& flight;
                     ~Told() { flight.end(); }
                 } told{*flight};
                 // Its print first; a stop does not wait for it.
-                while (!print.isFinished()) {
-                    if (run.stop_) {
-                        return std::nullopt;
-                    }
-                    QThread::msleep(kLookEveryMs);
-                }
-                const Print made = print.result();
-                if (!made || made->isEmpty() || run.stop_) {
+                const std::optional<Print> made = run.board_->await(print, run.stop_);
+                if (!made || !*made || (*made)->isEmpty() || run.stop_) {
                     return std::nullopt;  // told, or made again, in its turn
                 }
                 return run.transfer(
-                    *made, send, key, number, [&flight = *flight](qint64 n) { flight.set(n); },
+                    **made, send, key, number, [&flight = *flight](qint64 n) { flight.set(n); },
                     false);
             });
     }
@@ -293,6 +354,7 @@ private:
     std::deque<Row> waiting_;                              // by position, in order
     std::vector<QFuture<std::optional<Transfer>>> sends_;  // every row sent before its turn
     int nextPrint_ = 1;
+    bool runOut_ = false;
     // The threads that send rows before their turn: the program's other pools never
     // wait on them.
     QThreadPool senders_;
@@ -320,23 +382,112 @@ void SendRun::sendAll() {
     progress_.Caption = progress_.Hint = messages::sessionWanted();
     update();
 
-    const int rows = static_cast<int>(rows_.size());
-    Pipeline pipeline(*this, services_.rowsInFlight);
-    pipeline_ = &pipeline;
-    struct Forget {
-        Pipeline*& pipeline;
-        ~Forget() { pipeline = nullptr; }
-    } forget{pipeline_};
-    // The first prints are made while the lab answers; a run that stops drops them.
-    pipeline.fill(1, false);
-    session_ = host_.GetNewSession(stop_);
-    if (session_.size() != 32) {
-        requestStop();  // GetNewSession has told the user
+    bool continued = chooseContinue();
+    for (;;) {
+        Pipeline pipeline(*this, services_.rowsInFlight);
+        pipeline_ = &pipeline;
+        struct Forget {
+            Pipeline*& pipeline;
+            ~Forget() { pipeline = nullptr; }
+        } forget{pipeline_};
+        // The first prints are made while the lab answers; a run that stops drops them.
+        pipeline.fill(1, false);
+        if (!continued) {
+            session_ = host_.GetNewSession(stop_);
+            if (session_.size() != 32) {
+                requestStop();  // GetNewSession has told the user, unless it was stopped
+            }
+        }
+        host_.focusProgress();
+        if (stopRequested()) {
+            return;
+        }
+        recordSession();
+        const RowsEnd end = sendRows(pipeline);
+        if (end == RowsEnd::Done) {
+            if (services_.ledger != nullptr) {
+                services_.ledger->clear();
+            }
+            host_.SendFinished(session_, notSent_);
+            return;
+        }
+        if (end == RowsEnd::Stopped) {
+            return;
+        }
+        // The session being continued is closed at the lab: said once, then every row
+        // goes into a new one, as in a plain send.
+        qCInfo(lcUpload) << "the lab closed the session" << session_ << "; a new one follows";
+        pipeline.letRunOut();
+        services_.dialogs.showError(messages::sessionClosed());
+        host_.focusProgress();
+        continued = continued_ = false;
+        std::iota(numbers_.begin(), numbers_.end(), 1);
+        std::fill(atLab_.begin(), atLab_.end(), false);
+        notSent_.clear();
+        settled_ = false;
+        host_.FirstRecord();
+        progress_ = SendProgress{};
+        progress_.Caption = progress_.Hint = messages::sessionWanted();
+        update();
     }
-    host_.focusProgress();
+}
 
+bool SendRun::chooseContinue() {
+    const size_t rows = rows_.size();
+    numbers_.resize(rows);
+    std::iota(numbers_.begin(), numbers_.end(), 1);
+    atLab_.assign(rows, false);
+    continued_ = false;
+    if (services_.ledger == nullptr || services_.resume == SendServices::Resume::Never) {
+        return false;
+    }
+    std::vector<LedgerRow> order;
+    order.reserve(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        order.push_back(ledgerRow(rows_[i], static_cast<int>(i + 1)));
+    }
+    const ContinuePlan plan = planContinue(services_.ledger->load(), order);
+    if (plan.offer == ContinuePlan::Offer::None) {
+        return false;
+    }
+    if (plan.offer == ContinuePlan::Offer::Barred) {
+        qCInfo(lcUpload) << "no continue: photos the lab holds left the order:" << plan.gone;
+        services_.dialogs.showError(messages::continueBarred(static_cast<int>(plan.gone.size())));
+        return false;
+    }
+    if (services_.resume == SendServices::Resume::Ask &&
+        !services_.dialogs.askYesNo(
+            messages::continueQuestion(plan.atLab, static_cast<int>(rows)))) {
+        return false;
+    }
+    qCInfo(lcUpload) << "continuing into session" << plan.session << "with" << plan.atLab
+                     << "rows at the lab";
+    session_ = plan.session;
+    numbers_ = plan.numbers;
+    atLab_ = plan.skip;
+    continued_ = true;
+    return true;
+}
+
+void SendRun::recordSession() {
+    if (services_.ledger == nullptr) {
+        return;
+    }
+    std::vector<LedgerRow> rows;
+    rows.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        LedgerRow row = ledgerRow(rows_[i], numbers_[i]);
+        row.atLab = atLab_[i];
+        rows.push_back(row);
+    }
+    services_.ledger->begin(session_, std::move(rows));
+}
+
+SendRun::RowsEnd SendRun::sendRows(Pipeline& pipeline) {
+    const int rows = static_cast<int>(rows_.size());
     for (int position = 1; position <= rows && !stopRequested(); ++position) {
-        const SendRow& row = rows_[static_cast<size_t>(position - 1)];
+        const size_t at = static_cast<size_t>(position - 1);
+        const SendRow& row = rows_[at];
         // The row's own text as its turn starts, before anything waits for its print.
         progress_.Caption = progress_.Hint = messages::preparing(row.file);
         progress_.Progress1 = 0;
@@ -344,43 +495,61 @@ void SendRun::sendAll() {
         update();
         turn_ = position;
         pipeline.fill(position, settled_);
+        const auto done = [&] {
+            progress_.Progress2 = roundHalfEven(static_cast<double>(position) / rows * 100);
+            update();
+            host_.NextRecord();
+        };
+        if (atLab_[at]) {
+            qCDebug(lcUpload) << "at the lab already:" << row.file;
+            done();
+            continue;
+        }
         Row turn = pipeline.take(position);
-        const QString fileNumber = QString::number(position);
+        const QString fileNumber = QString::number(numbers_[at]);
+        std::optional<Print> ahead;
+        if (turn.print) {
+            ahead = board_->await(turn.print);
+        }
         // A row sent before its turn whose photo has gone since is judged by what its
         // requests came to; any other row whose photo is gone is skipped.
-        const bool madeEarly = turn.sent && turn.print && turn.print->result();
+        const bool madeEarly = turn.sent && ahead && *ahead;
         if (!madeEarly && !QFileInfo::exists(row.file)) {
             qCDebug(lcUpload) << "skipped, no file:" << row.file;
             notSent_.push_back({position - 1, row.file, true});
             host_.NextRecord();
             continue;
         }
-        bool sent = false;
-        if (const std::optional<QByteArray> print = preparedPrint(row, turn.print)) {
+        UploadOutcome outcome = UploadOutcome::Ignored;
+        if (const std::optional<QByteArray> print = preparedPrint(row, std::move(ahead))) {
             std::optional<Attempt> first;
             if (turn.sent && !print->isEmpty()) {
                 if (const std::optional<Transfer> early = awaitSent(turn, row, print->size())) {
-                    first = told(*early);
+                    if (*early == Transfer::NoConnection || *early == Transfer::Cut) {
+                        // The line's fault while it went early: sent again now, quietly.
+                        qCInfo(lcUpload)
+                            << "sent again in its turn after a connection failure:" << row.file;
+                    } else {
+                        first = told(*early);
+                    }
                 }
             }
-            sent = answerUpload(*print, row, session_, fileNumber, first) == UploadOutcome::Sent;
+            outcome = answerUpload(*print, row, session_, fileNumber, first);
         }
-        if (!sent && !stopRequested()) {
+        if (outcome == UploadOutcome::Closed) {
+            return RowsEnd::SessionClosed;
+        }
+        if (outcome != UploadOutcome::Sent && !stopRequested()) {
             notSent_.push_back({position - 1, row.file, false});
         }
-        progress_.Progress2 = roundHalfEven(static_cast<double>(position) / rows * 100);
-        update();
-        host_.NextRecord();
+        done();
     }
-    if (!stopRequested()) {
-        host_.SendFinished(session_, notSent_);
-    }
+    return stopRequested() ? RowsEnd::Stopped : RowsEnd::Done;
 }
 
-std::optional<QByteArray> SendRun::preparedPrint(const SendRow& row,
-                                                 std::optional<QFuture<Print>> ahead) {
+std::optional<QByteArray> SendRun::preparedPrint(const SendRow& row, std::optional<Print> ahead) {
     for (;;) {
-        const Print print = ahead ? ahead->result() : makePrint(services_.prepare, row);
+        const Print print = ahead ? *ahead : makePrint(services_.prepare, row);
         ahead.reset();
         if (print) {
             // Loading, turning, laying out, encoding and copying, as the progress shows.
@@ -425,6 +594,9 @@ UploadOutcome SendRun::answerUpload(const QByteArray& picture, const SendRow& ro
         }
         if (answer == Attempt::Accepted) {
             return UploadOutcome::Sent;
+        }
+        if (answer == Attempt::Closed) {
+            return UploadOutcome::Closed;
         }
         switch (services_.dialogs.askAbortRetryIgnore(messages::transferFailed(row.file))) {
             case platform::Dialogs::Answer::Retry:
@@ -497,7 +669,11 @@ SendRun::Attempt SendRun::told(Transfer transfer) {
     switch (transfer) {
         case Transfer::Accepted:
             return Attempt::Accepted;
+        case Transfer::SessionClosed:
+            // Only a continued session is given up; in a new one it is a refusal.
+            return continued_ ? Attempt::Closed : Attempt::Refused;
         case Transfer::Refused:
+        case Transfer::Cut:
             return Attempt::Refused;
         case Transfer::NoConnection:
             services_.dialogs.showError(messages::noConnection(services_.serviceWebAddress));
@@ -559,21 +735,29 @@ SendRun::Transfer SendRun::transfer(const QByteArray& picture, const SendRow& ro
     // announced length, a reset, a time limit) is no answer at all, whatever part of a
     // reply came: even an "Ok" cut short is not the lab's word that the row is in.
     if (!reply.answered()) {
-        qCWarning(lcUpload) << "the upload of" << row.file << "failed on the way:" << reply.error;
+        qCWarning(lcUpload) << "the upload of" << row.file << "failed on the way:" << reply.error
+                            << (body.allHandedOut() ? "after its whole body" : "before its end");
         if (stop_) {
             return Transfer::Stopped;
         }
-        return reply.outcome == service::HttpReply::Outcome::Unsafe ? Transfer::Unsafe
-                                                                    : Transfer::Refused;
+        if (reply.outcome == service::HttpReply::Outcome::Unsafe) {
+            return Transfer::Unsafe;
+        }
+        // Once the whole body went out the lab may hold the photo: only the customer's
+        // Retry sends it again.
+        return body.allHandedOut() ? Transfer::Refused : Transfer::Cut;
     }
     QString text = service::decodeReply(reply.body);
     text.remove(u'\r');
     text.remove(u'\n');
     if (text == QLatin1String("Ok")) {
+        if (services_.ledger != nullptr) {
+            services_.ledger->markAtLab(key, fileNumber.toInt());
+        }
         return Transfer::Accepted;
     }
     qCWarning(lcUpload) << "not sent:" << row.file << "reply" << text.left(80);
-    return Transfer::Refused;
+    return closesSession(text) ? Transfer::SessionClosed : Transfer::Refused;
 }
 
 }  // namespace upload

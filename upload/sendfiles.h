@@ -23,6 +23,8 @@ class HttpClient;
 // made and sent, first row to last, with the progress shown as it goes.
 namespace upload {
 
+class SendLedger;
+
 // One row of the order as the worker sends it, read for it where the order lives.
 struct SendRow {
     QString file;
@@ -92,10 +94,18 @@ struct SendServices {
     // Rows whose requests may be under way at once (see SendRun); 1: one row after the
     // other, each sent when the one before it was answered.
     int rowsInFlight = 1;
+    // Where the send's state is kept, row by row (see SendLedger); none: nothing is
+    // kept and nothing continued.
+    SendLedger* ledger = nullptr;
+    // Whether a send that did not finish is continued into its session: the customer
+    // is asked, or it always is, or never (a plain send).
+    enum class Resume { Ask, Always, Never };
+    Resume resume = Resume::Ask;
 };
 
-// How one row's upload ended.
-enum class UploadOutcome { Sent, Ignored, Stop };
+// How one row's upload ended. Closed: the lab no longer takes uploads into the session
+// being continued (its order placed, or the session unknown).
+enum class UploadOutcome { Sent, Ignored, Stop, Closed };
 
 // One run of the upload. StartSend runs on the worker's thread; requestStop may come
 // from any thread: it ends the requests under way within about a second (their rows
@@ -108,9 +118,20 @@ enum class UploadOutcome { Sent, Ignored, Stop };
 // until then), the rows after the one whose turn it is go out before their turn, up to
 // N rows at once, each with its own empty request and upload, on threads of the run's
 // own; a row's turn then waits for what its requests came to.
-// What went wrong with a row sent early (no print, a refusal, no connection) is told
-// in its turn, one question at a time, while the rows behind it go on. A stop does not
+// What went wrong with a row sent early (no print, a refusal) is told in its turn, one
+// question at a time, while the rows behind it go on; one that failed for the line's
+// sake (no connection, the connection cut before its body was out, a time-out) is
+// quietly sent again in its turn, where only a failure of its own asks. A stop does not
 // wait for prints still being made: they finish unseen and are dropped.
+//
+// No upload goes twice without the customer's Retry: once its body's last byte was
+// handed out, it is never sent again by itself (a lost answer is a failed transfer).
+//
+// Each row the lab answers "Ok" is recorded in the ledger at once, whichever thread
+// sent it. A send that did not finish is continued into its session when the next one
+// starts (asked as the services say): the rows the lab holds unchanged are not sent
+// again, the others go under the numbers they had, a row added since under the next
+// free one.
 class SendRun {
 public:
     SendRun(SendHost& host, const SendServices& services);
@@ -137,22 +158,43 @@ public:
     using Print = platform::Result<QByteArray>;
 
 private:
-    // How a row's two requests ended, before anything is told to the user.
-    enum class Transfer { Accepted, Refused, NoConnection, ProxyRefused, Unsafe, Stopped };
+    // How a row's two requests ended, before anything is told to the user. Refused: a
+    // reply other than "Ok", or none after the whole body went out (the lab may hold
+    // it). Cut: the upload failed before its body was out. SessionClosed: the lab's
+    // refusal names the session as closed or unknown.
+    enum class Transfer {
+        Accepted,
+        Refused,
+        SessionClosed,
+        NoConnection,
+        Cut,
+        ProxyRefused,
+        Unsafe,
+        Stopped
+    };
     // How one attempt ended for UploadFile: the lab's "Ok"; any other reply or none (a
-    // transfer that failed on the way); or a stop (requested, or a connection error
-    // that was shown).
-    enum class Attempt { Accepted, Refused, Stop };
-    // One row on its way through the run (see rowsahead in the .cpp).
+    // transfer that failed on the way); a stop (requested, or a connection error that
+    // was shown); or the continued session closed at the lab.
+    enum class Attempt { Accepted, Refused, Stop, Closed };
+    // How the rows of one session ended.
+    enum class RowsEnd { Done, Stopped, SessionClosed };
+    // One row on its way through the run (see the .cpp).
     struct Row;
     class Pipeline;
+    class PrintBoard;
 
     // The run itself; StartSend catches what it raises.
     void sendAll();
+    // Whether a send that did not finish is continued (asked when the services say so):
+    // then its session, numbers and rows held at the lab are the run's.
+    bool chooseContinue();
+    // The session's rows, first to last.
+    RowsEnd sendRows(Pipeline& pipeline);
+    // The rows of this run as the ledger keeps them.
+    void recordSession();
     // A row's print (the one made ahead, when given); on failure asks Abort, Retry or
     // Ignore. Nothing on Ignore and Stop (the stop request raised then).
-    std::optional<QByteArray> preparedPrint(const SendRow& row,
-                                            std::optional<QFuture<Print>> ahead);
+    std::optional<QByteArray> preparedPrint(const SendRow& row, std::optional<Print> ahead);
     // UploadFile's questions and retries, after a first attempt already made (by a row
     // sent before its turn) when given.
     UploadOutcome answerUpload(const QByteArray& picture, const SendRow& row, const QString& key,
@@ -180,6 +222,13 @@ private:
     SendProgress progress_;
     QString session_;
     std::vector<SendRow> rows_;
+    // Per row: its FileNumber, and whether the lab holds it already (a continued send).
+    std::vector<int> numbers_;
+    std::vector<bool> atLab_;
+    bool continued_ = false;
+    // The prints made ahead and their waiters; shared with the print jobs, which may
+    // end after the run.
+    std::shared_ptr<PrintBoard> board_;
     std::vector<NotSent> notSent_;
     // The rows under way during sendAll, the position whose turn it is, and whether rows
     // may go out before their turn: worker's thread only.

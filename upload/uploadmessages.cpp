@@ -42,6 +42,33 @@ QString preparationFailed(const QString& file, const QString& reason) {
            QStringLiteral("\r\n") + kChoices;
 }
 
+QString continueQuestion(int atLab, int rows) {
+    return QStringLiteral(
+               "ПРЕДЫДУЩАЯ ОТПРАВКА ФОТОГРАФИЙ НЕ БЫЛА ЗАВЕРШЕНА!\r\n"
+               "На сайте уже есть %1 из %2 фотографий этого заказа.\r\n"
+               "Продолжить отправку в ту же сессию, не отправляя их заново?\r\n"
+               "Если Вы нажмете \"Нет\", все фотографии будут отправлены заново в новую сессию.")
+        .arg(atLab)
+        .arg(rows);
+}
+
+QString continueBarred(int gone) {
+    return QStringLiteral(
+               "ПРЕДЫДУЩУЮ ОТПРАВКУ ФОТОГРАФИЙ НЕЛЬЗЯ ПРОДОЛЖИТЬ!\r\n"
+               "Фотографии, которые уже есть на сайте (%1), удалены из списка, и их бы "
+               "напечатали.\r\n"
+               "Все фотографии будут отправлены заново в новую сессию.")
+        .arg(gone);
+}
+
+QString sessionClosed() {
+    return QStringLiteral(
+        "ПРЕДЫДУЩУЮ ОТПРАВКУ ФОТОГРАФИЙ НЕЛЬЗЯ ПРОДОЛЖИТЬ!\r\n"
+        "Сайт больше не принимает фотографии в ее сессию: заказ уже оформлен или сессия "
+        "не найдена.\r\n"
+        "Все фотографии будут отправлены заново в новую сессию.");
+}
+
 QString notSent(const std::vector<NotSent>& rows) {
     QString text = QStringLiteral(
         "Не все фотографии отправлены!\r\nЭти фотографии не попали в заказ и остались в "

@@ -20,6 +20,16 @@ QString transferFailed(const QString& file);
 // A row's photo could not be made into a print (Abort, Retry, Ignore).
 QString preparationFailed(const QString& file, const QString& reason);
 
+// An earlier send of the order did not finish and the lab holds atLab of its rows
+// photos: continue into its session? (Yes, No)
+QString continueQuestion(int atLab, int rows);
+// An earlier send cannot be continued: photos the lab holds in its session have left
+// the order, and the lab would print them (OK; a new session follows).
+QString continueBarred(int gone);
+// The lab no longer takes uploads into the session being continued: its order was
+// placed, or the session is unknown (OK; a new session follows).
+QString sessionClosed();
+
 // After a finished run: the photos that were not sent (gone at their turn, or skipped)
 // and stay in the order (OK).
 QString notSent(const std::vector<NotSent>& rows);
