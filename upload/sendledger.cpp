@@ -185,19 +185,24 @@ ContinuePlan planContinue(const std::optional<LedgerState>& ledger,
     if (!ledger || ledger->rowsAtLab() == 0) {
         return plan;
     }
-    QHash<QString, const LedgerRow*> byFile;
+    // Rows are matched by their photo's path; a path the order holds more than once
+    // (the command line allows it) matches its occurrences in their order.
+    QHash<QString, std::vector<const LedgerRow*>> byFile;
     int nextNumber = 1;
     for (const LedgerRow& row : ledger->rows) {
-        byFile.insert(row.file, &row);
+        byFile[row.file].push_back(&row);
         nextNumber = std::max(nextNumber, row.number + 1);
     }
-    QHash<QString, bool> inOrder;
+    QHash<QString, size_t> inOrder;
     for (const LedgerRow& row : order) {
-        inOrder.insert(row.file, true);
+        ++inOrder[row.file];
     }
-    for (const LedgerRow& row : ledger->rows) {
-        if (row.atLab && !inOrder.contains(row.file)) {
-            plan.gone << row.file;
+    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
+        const std::vector<const LedgerRow*>& rows = it.value();
+        for (size_t k = inOrder.value(it.key(), 0); k < rows.size(); ++k) {
+            if (rows[k]->atLab) {
+                plan.gone << rows[k]->file;
+            }
         }
     }
     if (!plan.gone.isEmpty()) {
@@ -206,8 +211,11 @@ ContinuePlan planContinue(const std::optional<LedgerState>& ledger,
     }
     plan.offer = ContinuePlan::Offer::Ask;
     plan.session = ledger->session;
+    QHash<QString, size_t> seen;
     for (const LedgerRow& row : order) {
-        const LedgerRow* was = byFile.value(row.file, nullptr);
+        const std::vector<const LedgerRow*>& rows = byFile[row.file];
+        const size_t k = seen[row.file]++;
+        const LedgerRow* was = k < rows.size() ? rows[k] : nullptr;
         const bool held = was != nullptr && was->atLab && was->sameAs(row);
         plan.numbers.push_back(was != nullptr ? was->number : nextNumber++);
         plan.skip.push_back(held);

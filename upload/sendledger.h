@@ -94,7 +94,8 @@ struct ContinuePlan {
 };
 
 // Compares an interrupted send's ledger with the order as it is now. Rows are matched
-// by their photo's path (a path is in an order once). A row the lab holds unchanged is
+// by their photo's path (the program's order holds a path once; the command line's may
+// hold it more often: then its occurrences in their order). A row the lab holds unchanged is
 // skipped; a changed one and one not answered keep their number; a row added since
 // gets the next free number, in the order's order.
 ContinuePlan planContinue(const std::optional<LedgerState>& ledger,

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 #include "labd/tests/labfixture.h"
 #include "platform/testing/jpegbytes.h"
@@ -9,8 +13,10 @@
 #include "platform/testing/testauthority.h"
 #include "platform/testing/userfolders.h"
 #include "service/sessions.h"
+#include "tools/preparecommand.h"
 #include "tools/sendcommand.h"
 #include "tools/tests/commandrun.h"
+#include "upload/sendledger.h"
 #include "upload/uploadmessages.h"
 
 namespace {
@@ -72,7 +78,7 @@ TEST_F(SendCommand, AFailedRowIsAnsweredAsTold) {
     EXPECT_EQ(ignored.status, 3) << ignored.out.toStdString();
     EXPECT_TRUE(ignored.out.endsWith(a + QStringLiteral(" (пропущен)\n")))
         << ignored.out.toStdString();
-    EXPECT_EQ(runCommand(tool::runSendCommand, {"--on-failure", "retry", a}).status, 2);
+    EXPECT_EQ(runCommand(tool::runSendCommand, {"--on-failure", "later", a}).status, 2);
 }
 
 namespace {
@@ -143,4 +149,115 @@ TEST_F(SendCommand, OverTlsTheSameRequestsGoOnKeptConnections) {
     // The formats, the session and three rows (each an empty request and the upload).
     EXPECT_EQ(plain.connectionsAccepted(), 1);
     EXPECT_EQ(tls.connectionsAccepted(), 1);
+}
+
+namespace {
+
+// The tool as a process of its own, which a test may kill.
+struct ToolProcess {
+    QProcess process;
+    void start(const QStringList& args) {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(KORVELLA_TOOL_BINARY), QStringList{"send"} + args);
+    }
+};
+
+}  // namespace
+
+// A send killed (SIGKILL) at several moments, with 4 rows in flight, then the same send
+// with --continue: no new session; only the rows the killed send had not recorded as
+// answered go again, each once; the session ends with every photo once, each stored
+// picture the print the program makes of it.
+TEST_F(SendCommand, AKilledSendContinuesIntoItsSession) {
+    constexpr int kPhotos = 8;
+    QStringList photos;
+    for (int n = 1; n <= kPhotos; ++n) {
+        photos << photo(QStringLiteral("%1.jpg").arg(n).toUtf8().constData());
+    }
+    const QString ledgerPath = folders_.workFolder() + QStringLiteral("korvella-tool-send.upload");
+    int continued = 0;
+    for (const int killAt : {2, 5, 8}) {
+        SCOPED_TRACE(killAt);
+        std::mutex lock;
+        std::condition_variable changed;
+        std::map<std::string, int> arrivals;
+        bool hit = false;
+        bool released = false;
+        labd::ServiceOptions options;
+        options.beforeUpload = [&](const std::string& number) -> std::optional<std::string> {
+            std::unique_lock<std::mutex> held(lock);
+            ++arrivals[number];
+            if (number == std::to_string(killAt) && !hit) {
+                hit = true;
+                changed.notify_all();
+                changed.wait_for(held, std::chrono::seconds(60), [&] { return released; });
+            }
+            return std::nullopt;
+        };
+        labd::testing::Lab lab(options);
+        ASSERT_TRUE(lab.ok());
+        QFile::remove(ledgerPath);
+        const QStringList args = QStringList{"--host",      QString::fromStdString(lab.address()),
+                                             "--in-flight", "4",
+                                             "--format",    "10x15"} +
+                                 photos;
+
+        ToolProcess killed;
+        killed.start(args);
+        {
+            std::unique_lock<std::mutex> held(lock);
+            ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(60), [&] { return hit; }));
+        }
+        killed.process.kill();
+        ASSERT_TRUE(killed.process.waitForFinished(10000));
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            released = true;
+            arrivals.clear();
+        }
+        changed.notify_all();
+        const std::optional<upload::LedgerState> left = upload::SendLedger(ledgerPath).load();
+        ASSERT_TRUE(left);
+        const QString key = left->session;
+        const int atLab = left->rowsAtLab();
+        continued += atLab > 0 ? 1 : 0;
+
+        ToolProcess resumed;
+        resumed.start(QStringList{"--continue"} + args);
+        ASSERT_TRUE(resumed.process.waitForFinished(120000));
+        const QString out = QString::fromUtf8(resumed.process.readAll());
+        ASSERT_EQ(resumed.process.exitCode(), 0) << out.toStdString();
+        const QString page = out.split(u'\n', Qt::SkipEmptyParts).last();
+        if (atLab == 0) {
+            // Nothing had been answered: a plain send.
+            EXPECT_NE(page.section(QStringLiteral("key="), 1), key);
+            continue;
+        }
+        EXPECT_EQ(page.section(QStringLiteral("key="), 1), key);
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            int sent = 0;
+            for (const auto& [number, times] : arrivals) {
+                EXPECT_EQ(times, 1) << number;
+                sent += times;
+            }
+            EXPECT_EQ(sent, kPhotos - atLab);
+        }
+        const std::vector<labd::Upload> stored = lab.store().uploads(key.toStdString());
+        ASSERT_EQ(stored.size(), static_cast<size_t>(kPhotos));
+        for (const labd::Upload& u : stored) {
+            ASSERT_EQ(u.format, "10x15");  // 1795 x 1205 pixels
+            const QString photoPath = QString::fromStdString(u.filename);
+            const QString print = folders_.root() + QStringLiteral("/print.jpg");
+            const CommandRun made =
+                runCommand(tool::runPrepareCommand,
+                           {photoPath, print, "1795", "1205", QStringLiteral("С полями")});
+            ASSERT_EQ(made.status, 0) << made.err.toStdString();
+            EXPECT_EQ(testing_support::readFile(QString::fromStdString(u.storedPath)),
+                      testing_support::readFile(print))
+                << u.fileNumber;
+        }
+        EXPECT_FALSE(QFile::exists(ledgerPath)) << "a finished send left its state";
+    }
+    EXPECT_GE(continued, 2) << "the kills came before any row was answered";
 }
