@@ -47,7 +47,8 @@ start_labd() {
 # The line in front of labd; sets line_host and line_pid. Its byte count goes to $1.
 start_line() {
   rm -f "$work/line-port"
-  python3 bench/line_proxy.py 0 "127.0.0.1:$labd_port" 40 20 "$1" >"$work/line-port" &
+  python3 bench/line_proxy.py 0 "127.0.0.1:$labd_port" 40 20 "$1" >"$work/line-port" \
+    2>>"$work/line.log" &
   line_pid=$!
   pids+=("$line_pid")
   for _ in $(seq 50); do [ -s "$work/line-port" ] && break; sleep 0.1; done

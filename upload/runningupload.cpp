@@ -8,33 +8,6 @@
 
 namespace upload {
 
-// The host the worker calls, in front of the caller's: the run's finish is a phase of
-// its own before the host's finished display and clean-up.
-class RunningUpload::PhaseHost final : public SendHost {
-public:
-    PhaseHost(RunningUpload& owner, SendHost& inner, QString serviceHost)
-        : owner_(owner), inner_(inner), serviceHost_(std::move(serviceHost)) {}
-
-    std::vector<SendRow> rows() override { return inner_.rows(); }
-    void FirstRecord() override { inner_.FirstRecord(); }
-    void UpdateProgress(const SendProgress& progress) override { inner_.UpdateProgress(progress); }
-    void NextRecord() override { inner_.NextRecord(); }
-    void SendFinished(const QString& session, const std::vector<NotSent>& notSent) override {
-        owner_.link_ = service::sessionPageAddress(serviceHost_, session);
-        owner_.setPhase(Phase::Finished);
-        inner_.SendFinished(session, notSent);
-    }
-    QString GetNewSession(const std::atomic<bool>& stop) override {
-        return inner_.GetNewSession(stop);
-    }
-    void focusProgress() override { inner_.focusProgress(); }
-
-private:
-    RunningUpload& owner_;
-    SendHost& inner_;
-    QString serviceHost_;
-};
-
 RunningUpload::RunningUpload(QObject* parent) : QObject(parent) {}
 
 RunningUpload::~RunningUpload() {
@@ -46,9 +19,14 @@ bool RunningUpload::start(SendHost& host, const SendServices& services) {
         return false;
     }
     link_.clear();
-    host_ = std::make_unique<PhaseHost>(*this, host, services.serviceHost);
-    task_ = std::make_unique<TSendFilesTask>(*host_, services, this);
+    serviceHost_ = services.serviceHost;
+    task_ = std::make_unique<TSendFilesTask>(host, services, this);
     connect(task_.get(), &TSendFilesTask::stopRaised, this, &RunningUpload::stopRaised);
+    // Emitted on this thread just before the host's finished display: the phase first.
+    connect(task_.get(), &TSendFilesTask::runFinished, this, [this](const QString& session) {
+        link_ = service::sessionPageAddress(serviceHost_, session);
+        setPhase(Phase::Finished);
+    });
     connect(task_.get(), &QThread::finished, this, &RunningUpload::workerEnded);
     setPhase(Phase::Running);
     task_->start();
@@ -99,7 +77,6 @@ void RunningUpload::letGo() {
         task_->wait();
         task_.reset();
     }
-    host_.reset();
     setPhase(Phase::Idle);
 }
 

@@ -56,16 +56,15 @@ Q_SIGNALS:
     void phaseChanged(upload::Phase phase);
 
 private:
-    class PhaseHost;
     void setPhase(Phase phase);
     void workerEnded();
     void stopRaised();
     void letGo();
 
-    std::unique_ptr<PhaseHost> host_;
     std::unique_ptr<TSendFilesTask> task_;
     Phase phase_ = Phase::Idle;
     QString link_;
+    QString serviceHost_;
 };
 
 }  // namespace upload

@@ -16,7 +16,6 @@
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "platform/watchedcount.h"
 #include "service/connectionmessages.h"
 #include "service/httpclient.h"
 #include "service/labaddress.h"
@@ -205,7 +204,9 @@ private:
 };
 
 SendRun::SendRun(SendHost& host, const SendServices& services)
-    : host_(host), services_(services), board_(std::make_shared<PrintBoard>()) {}
+    : host_(host), services_(services), board_(std::make_shared<PrintBoard>()) {
+    senders_.setMaxThreadCount(std::max(1, services_.rowsInFlight));
+}
 
 void SendRun::requestStop() {
     if (!stop_.exchange(true)) {
@@ -241,18 +242,88 @@ bool closesSession(const QString& reply) {
 
 }  // namespace
 
-// One row on its way through the run: its print, made ahead on the computation pool;
-// and, for a row sent before its turn, its two requests on the run's own threads with
-// the picture bytes handed out so far (its bar follows them in its turn).
+// One row's requests under way (its empty request, then its upload), between the
+// sender that makes them and the worker that waits for them in the row's turn: the
+// picture's bytes handed out so far, whether the lab answered the empty request, and
+// how the requests ended (none: not made, for want of a print or for a stop). While the
+// worker follows it, each piece handed out waits until the worker has shown it, so the
+// row's bar moves chunk by chunk in its turn; before its turn it goes at the line's
+// pace. Any thread: one sender, one worker.
+class SendRun::Flight {
+public:
+    explicit Flight(bool followed) : followed_(followed) {}
+
+    struct Seen {
+        qint64 bytes = 0;
+        bool probed = false;
+        bool ended = false;
+    };
+
+    // The sender's side.
+    void sent(qint64 bytes) {
+        std::unique_lock<std::mutex> held(lock_);
+        bytes_ = bytes;
+        changed_.notify_all();
+        changed_.wait(held, [&] { return !followed_ || taken_ >= bytes; });
+    }
+    void probed() {
+        const std::lock_guard<std::mutex> held(lock_);
+        probed_ = true;
+        changed_.notify_all();
+    }
+    void end(std::optional<Transfer> result) {
+        const std::lock_guard<std::mutex> held(lock_);
+        result_ = result;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    // The worker's side: while followed, each piece waits for it.
+    void follow(bool on) {
+        const std::lock_guard<std::mutex> held(lock_);
+        followed_ = on;
+        changed_.notify_all();
+    }
+    // Waits for news past what was last seen.
+    Seen next(const Seen& last) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] {
+            return bytes_ != last.bytes || probed_ != last.probed || ended_ != last.ended;
+        });
+        return {bytes_, probed_, ended_};
+    }
+    // The bytes seen are shown: the sender may go on.
+    void took(qint64 bytes) {
+        const std::lock_guard<std::mutex> held(lock_);
+        taken_ = bytes;
+        changed_.notify_all();
+    }
+    bool ended() {
+        const std::lock_guard<std::mutex> held(lock_);
+        return ended_;
+    }
+    std::optional<Transfer> result() {
+        const std::lock_guard<std::mutex> held(lock_);
+        return result_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool followed_;
+    qint64 bytes_ = 0;
+    qint64 taken_ = 0;
+    bool probed_ = false;
+    bool ended_ = false;
+    std::optional<Transfer> result_;
+};
+
+// One row on its way through the run: its print, made ahead on the computation pool,
+// and, once it goes out (before its turn, or in it), its requests.
 struct SendRun::Row {
     int position = 0;
-    PrintBoard::Slot print;  // none: made in its turn
-    // What the row's requests came to; none when they were not made (no print, an
-    // empty one, a stop). Not started for a row sent in its turn.
-    std::optional<QFuture<std::optional<Transfer>>> sent;
-    // How far it has come, for the worker waiting for it in its turn: the picture bytes
-    // handed out so far, and whether its requests have ended.
-    std::shared_ptr<platform::WatchedCount> flight = std::make_shared<platform::WatchedCount>();
+    PrintBoard::Slot print;
+    std::shared_ptr<Flight> flight;  // none until it went out
 };
 
 // The rows after the one whose turn it is: their prints being made, and those sent
@@ -261,21 +332,15 @@ struct SendRun::Row {
 // are let run out (a session the lab closed refuses them at once).
 class SendRun::Pipeline {
 public:
-    Pipeline(SendRun& run, int inFlight) : run_(run), inFlight_(std::max(1, inFlight)) {
-        // The row whose turn it is may still be under way, sent at an earlier turn,
-        // beside the N - 1 after it.
-        senders_.setMaxThreadCount(inFlight_);
-    }
+    Pipeline(SendRun& run, int inFlight) : run_(run), inFlight_(std::max(1, inFlight)) {}
     ~Pipeline() {
         // A run that ends with rows still under way (a stop, an error) ends them first.
-        senders_.clear();
+        run_.senders_.clear();
         if (!runOut_ && std::any_of(sends_.begin(), sends_.end(),
-                                    [](const QFuture<std::optional<Transfer>>& f) {
-                                        return !f.isFinished();
-                                    })) {
+                                    [](const auto& flight) { return !flight->ended(); })) {
             run_.requestStop();
         }
-        senders_.waitForDone();
+        run_.senders_.waitForDone();
     }
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -306,9 +371,11 @@ public:
             return;
         }
         for (Row& row : waiting_) {
-            if (row.position > position && row.position < position + inFlight_ && !row.sent) {
-                row.sent = sendBeforeTurn(row);
-                sends_.push_back(*row.sent);
+            if (row.position > position && row.position < position + inFlight_ && !row.flight) {
+                const size_t at = static_cast<size_t>(row.position - 1);
+                row.flight = run_.launch(row.print, run_.rows_[at], run_.session_,
+                                         QString::number(run_.numbers_[at]), false);
+                sends_.push_back(row.flight);
             }
         }
     }
@@ -326,39 +393,37 @@ public:
     }
 
 private:
-    QFuture<std::optional<Transfer>> sendBeforeTurn(const Row& row) {
-        const size_t at = static_cast<size_t>(row.position - 1);
-        return platform::runOn(
-            senders_,
-            [&run = run_, print = row.print, flight = row.flight, send = run_.rows_[at],
-             key = run_.session_,
-             number = QString::number(run_.numbers_[at])]() -> std::optional<Transfer> {
-                // However it ends, the worker waiting for it hears of it.
-                struct Told {
-                    platform::WatchedCount& flight;
-                    ~Told() { flight.end(); }
-                } told{*flight};
-                // Its print first; a stop does not wait for it.
-                const std::optional<Print> made = run.board_->await(print, run.stop_);
-                if (!made || !*made || (*made)->isEmpty() || run.stop_) {
-                    return std::nullopt;  // told, or made again, in its turn
-                }
-                return run.transfer(
-                    **made, send, key, number, [&flight = *flight](qint64 n) { flight.set(n); },
-                    false);
-            });
-    }
-
     SendRun& run_;
     const int inFlight_;
-    std::deque<Row> waiting_;                              // by position, in order
-    std::vector<QFuture<std::optional<Transfer>>> sends_;  // every row sent before its turn
+    std::deque<Row> waiting_;                     // by position, in order
+    std::vector<std::shared_ptr<Flight>> sends_;  // every row sent before its turn
     int nextPrint_ = 1;
     bool runOut_ = false;
-    // The threads that send rows before their turn: the program's other pools never
-    // wait on them.
-    QThreadPool senders_;
 };
+
+std::shared_ptr<SendRun::Flight> SendRun::launch(const PrintBoard::Slot& print, const SendRow& row,
+                                                 const QString& key, const QString& fileNumber,
+                                                 bool inTurn) {
+    auto flight = std::make_shared<Flight>(inTurn);
+    platform::runOn(senders_, [this, print, flight, row, key, fileNumber, inTurn] {
+        // However it ends, the worker waiting for it hears of it.
+        std::optional<Transfer> result;
+        struct Ended {
+            Flight& flight;
+            std::optional<Transfer>& result;
+            ~Ended() { flight.end(result); }
+        } ended{*flight, result};
+        // Its print first; a stop does not wait for it.
+        const std::optional<Print> made = board_->await(print, stop_);
+        if (!made || !*made || (*made)->isEmpty() || stop_) {
+            return;  // told, or made again, in its turn
+        }
+        result = transfer(
+            **made, row, key, fileNumber, [&flight = *flight](qint64 n) { flight.sent(n); }, inTurn,
+            [&flight = *flight] { flight.probed(); });
+    });
+    return flight;
+}
 
 void SendRun::StartSend() {
     // Nothing the run meets may end the program: what escapes a step is told, and the
@@ -513,7 +578,7 @@ SendRun::RowsEnd SendRun::sendRows(Pipeline& pipeline) {
         }
         // A row sent before its turn whose photo has gone since is judged by what its
         // requests came to; any other row whose photo is gone is skipped.
-        const bool madeEarly = turn.sent && ahead && *ahead;
+        const bool madeEarly = turn.flight && ahead && *ahead;
         if (!madeEarly && !QFileInfo::exists(row.file)) {
             qCDebug(lcUpload) << "skipped, no file:" << row.file;
             notSent_.push_back({position - 1, row.file, true});
@@ -522,16 +587,14 @@ SendRun::RowsEnd SendRun::sendRows(Pipeline& pipeline) {
         }
         UploadOutcome outcome = UploadOutcome::Ignored;
         if (const std::optional<QByteArray> print = preparedPrint(row, std::move(ahead))) {
-            std::optional<Attempt> first;
-            if (turn.sent && !print->isEmpty()) {
-                if (const std::optional<Transfer> early = awaitSent(turn, row, print->size())) {
-                    if (*early == Transfer::NoConnection || *early == Transfer::Cut) {
-                        // The line's fault while it went early: sent again now, quietly.
-                        qCInfo(lcUpload)
-                            << "sent again in its turn after a connection failure:" << row.file;
-                    } else {
-                        first = told(*early);
-                    }
+            std::optional<Transfer> first;
+            if (turn.flight && !print->isEmpty()) {
+                first = follow(*turn.flight, row, print->size());
+                if (first == Transfer::NoConnection || first == Transfer::Cut) {
+                    // The line's fault while it went early: sent again now, quietly.
+                    qCInfo(lcUpload)
+                        << "sent again in its turn after a connection failure:" << row.file;
+                    first.reset();
                 }
             }
             outcome = answerUpload(*print, row, session_, fileNumber, first);
@@ -581,13 +644,20 @@ UploadOutcome SendRun::UploadFile(const QByteArray& picture, const SendRow& row,
 
 UploadOutcome SendRun::answerUpload(const QByteArray& picture, const SendRow& row,
                                     const QString& key, const QString& fileNumber,
-                                    std::optional<Attempt> first) {
+                                    std::optional<Transfer> first) {
     for (;;) {
         if (picture.isEmpty()) {
             return UploadOutcome::Sent;
         }
-        const Attempt answer =
-            first ? *std::exchange(first, std::nullopt) : attempt(picture, row, key, fileNumber);
+        // The row's one path: its requests, sent before its turn or now, followed, then
+        // what they came to told.
+        const Transfer end =
+            first ? *std::exchange(first, std::nullopt)
+                  : follow(*launch(std::make_shared<std::optional<Print>>(Print(picture)), row, key,
+                                   fileNumber, true),
+                           row, picture.size())
+                        .value_or(Transfer::Stopped);
+        const Attempt answer = told(end);
         if (answer == Attempt::Stop || stopRequested()) {
             requestStop();
             return UploadOutcome::Stop;
@@ -610,45 +680,33 @@ UploadOutcome SendRun::answerUpload(const QByteArray& picture, const SendRow& ro
     }
 }
 
-SendRun::Attempt SendRun::attempt(const QByteArray& picture, const SendRow& row, const QString& key,
-                                  const QString& fileNumber) {
+std::optional<SendRun::Transfer> SendRun::follow(Flight& flight, const SendRow& row, qint64 size) {
+    // The row's turn: its text, then its bar following what has gone out of it.
     progress_.Caption = progress_.Hint = messages::sending(row.file);
     progress_.Progress1 += 5;
     update();
     const int start = progress_.Progress1;
-    const qint64 size = picture.size();
-    const Transfer end = transfer(
-        picture, row, key, fileNumber,
-        [&](qint64 sent) {
-            // A chunk after which the window would show the same is not waited for.
-            const int next = chunkProgress(start, sent, size);
-            if (next != progress_.Progress1) {
-                progress_.Progress1 = next;
-                update();
-            }
-        },
-        true, [this] { credentialsSettled(); });
-    return told(end);
-}
-
-std::optional<SendRun::Transfer> SendRun::awaitSent(Row& row, const SendRow& send, qint64 size) {
-    // The row's turn: its text, then its bar following what has gone out of it, as
-    // when it is sent in its turn.
-    progress_.Caption = progress_.Hint = messages::sending(send.file);
-    progress_.Progress1 += 5;
-    update();
-    const int start = progress_.Progress1;
-    int64_t seen = -1;
+    // However this ends, the sender no longer waits for this thread.
+    flight.follow(true);
+    struct LetGo {
+        Flight& flight;
+        ~LetGo() { flight.follow(false); }
+    } letGo{flight};
+    Flight::Seen seen;
     for (;;) {
-        const platform::WatchedCount::Seen now = row.flight->waitPast(seen);
-        seen = now.count;
-        const int next = chunkProgress(start, now.count, size);
+        seen = flight.next(seen);
+        if (seen.probed) {
+            credentialsSettled();
+        }
+        // A chunk after which the window would show the same is not waited for.
+        const int next = chunkProgress(start, seen.bytes, size);
         if (next != progress_.Progress1) {
             progress_.Progress1 = next;
             update();
         }
-        if (now.ended) {
-            return row.sent->result();
+        flight.took(seen.bytes);
+        if (seen.ended) {
+            return flight.result();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -180,6 +181,7 @@ private:
     enum class RowsEnd { Done, Stopped, SessionClosed };
     // One row on its way through the run (see the .cpp).
     struct Row;
+    class Flight;
     class Pipeline;
     class PrintBoard;
 
@@ -195,26 +197,31 @@ private:
     // A row's print (the one made ahead, when given); on failure asks Abort, Retry or
     // Ignore. Nothing on Ignore and Stop (the stop request raised then).
     std::optional<QByteArray> preparedPrint(const SendRow& row, std::optional<Print> ahead);
-    // UploadFile's questions and retries, after a first attempt already made (by a row
-    // sent before its turn) when given.
+    // UploadFile's questions and retries, after what a row sent before its turn came to
+    // when given.
     UploadOutcome answerUpload(const QByteArray& picture, const SendRow& row, const QString& key,
-                               const QString& fileNumber, std::optional<Attempt> first);
-    // One attempt in the row's turn, its bar following the picture as it goes out.
-    Attempt attempt(const QByteArray& picture, const SendRow& row, const QString& key,
-                    const QString& fileNumber);
+                               const QString& fileNumber, std::optional<Transfer> first);
+    // One row's way out as a job on the senders, before its turn or in it: its print
+    // awaited (a stop does not wait for it), then its two requests. inTurn: the row's
+    // turn has come (credentials may be asked; the worker follows it from its start).
+    std::shared_ptr<Flight> launch(const std::shared_ptr<std::optional<Print>>& print,
+                                   const SendRow& row, const QString& key,
+                                   const QString& fileNumber, bool inTurn);
+    // The row's turn: its texts, its bar following the picture as it goes out, the
+    // credentials settled once the lab answered its empty request (the rows after it may
+    // then go out); how its requests ended (none when they were not made).
+    std::optional<Transfer> follow(Flight& flight, const SendRow& row, qint64 size);
     // The row's two requests, the empty one and the upload: any thread. askCredentials:
     // whether a 401 or 407 to the empty one asks the user (only in the row's turn);
     // probeAnswered, when given, is called once the empty one was answered 200.
     Transfer transfer(const QByteArray& picture, const SendRow& row, const QString& key,
                       const QString& fileNumber, const std::function<void(qint64 sent)>& chunkSent,
                       bool askCredentials, const std::function<void()>& probeAnswered = {}) const;
-    // A row's empty request was answered in its turn: the credentials are settled, and
-    // the rows after it may go out before their turn. Worker's thread.
+    // The lab answered a row's empty request in its turn: the credentials are settled,
+    // and the rows after it may go out before their turn. Worker's thread.
     void credentialsSettled();
     // What a transfer's end means to the user: the message it calls for, on the worker.
     Attempt told(Transfer transfer);
-    // Waits for a row sent before its turn, its bar following what has gone out of it.
-    std::optional<Transfer> awaitSent(Row& row, const SendRow& send, qint64 size);
     void update() { host_.UpdateProgress(progress_); }
 
     SendHost& host_;
@@ -237,6 +244,10 @@ private:
     bool settled_ = false;
     std::function<void()> stopNotice_;
     std::atomic<bool> stop_{false};
+    // The threads that send rows, in their turn and before it: the program's other
+    // pools never wait on them. Up to N at once: the row whose turn it is and the N - 1
+    // after it.
+    QThreadPool senders_;
 };
 
 // The row's print resolution for the lab: the longer pixel side over the format's

@@ -7,7 +7,8 @@
 // worker waits for it.
 class TSendFilesTask::UiHost final : public upload::SendHost {
 public:
-    UiHost(upload::SendHost& inner, QObject* context) : inner_(inner), context_(context) {}
+    UiHost(TSendFilesTask& task, upload::SendHost& inner, QObject* context)
+        : task_(task), inner_(inner), context_(context) {}
 
     std::vector<upload::SendRow> rows() override {
         return there([this] { return inner_.rows(); });
@@ -33,6 +34,7 @@ public:
     void SendFinished(const QString& session,
                       const std::vector<upload::NotSent>& notSent) override {
         there([&] {
+            Q_EMIT task_.runFinished(session);
             inner_.SendFinished(session, notSent);
             return 0;
         });
@@ -56,13 +58,14 @@ private:
         return result;
     }
 
+    TSendFilesTask& task_;
     upload::SendHost& inner_;
     QObject* context_;
 };
 
 TSendFilesTask::TSendFilesTask(upload::SendHost& host, const upload::SendServices& services,
                                QObject* context)
-    : uiHost_(std::make_unique<UiHost>(host, context)), run_(*uiHost_, services) {
+    : uiHost_(std::make_unique<UiHost>(*this, host, context)), run_(*uiHost_, services) {
     setObjectName(QStringLiteral("TSendFilesTask"));
     run_.setStopNotice([this] { Q_EMIT stopRaised(); });
 }

@@ -7,7 +7,8 @@
 
 // The upload worker: runs an upload (upload::SendRun) on a thread of its own at a
 // priority below normal. Its host's calls run on the thread of the context object (the
-// user-interface thread) while the worker waits; GetNewSession runs on the worker.
+// user-interface thread) while the worker waits; GetNewSession runs on the worker. It
+// is the one bridge between the run and the windows.
 // finished() comes when the run has returned; the owner deletes the task after that.
 class TSendFilesTask : public QThread {
     Q_OBJECT
@@ -26,6 +27,9 @@ Q_SIGNALS:
     // The run's stop request was raised (by a cancel, or by the run itself), emitted on
     // the thread that raised it.
     void stopRaised();
+    // The run ended without a stop request, into session: emitted on the context's
+    // thread just before the host's SendFinished.
+    void runFinished(const QString& session);
 
 protected:
     void run() override;
