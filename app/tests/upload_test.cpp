@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -53,11 +54,15 @@ protected:
         options.recordDir = records().toStdString();
         lab_ = std::make_unique<labd::testing::Lab>(options);
         ASSERT_TRUE(lab_->ok());
-        ProgramOptions program;
-        program.serviceHost = hostOverride.isEmpty() ? host() : hostOverride;
-        program.urls = &urls_;
-        program.rowsInFlight = rowsInFlight;
-        program_ = std::make_unique<Program>(dialogs_, program);
+        options_.serviceHost = hostOverride.isEmpty() ? host() : hostOverride;
+        options_.urls = &urls_;
+        options_.rowsInFlight = rowsInFlight;
+        restart();
+    }
+    // The program started anew beside the same lab, as after a restart.
+    void restart() {
+        program_.reset();
+        program_ = std::make_unique<Program>(dialogs_, options_);
         form().show();
     }
     QString host() const { return QString::fromStdString(lab_->address()); }
@@ -138,6 +143,7 @@ protected:
     ScriptedDialogs dialogs_;
     testing_support::RecordingUrlOpener urls_;
     std::unique_ptr<labd::testing::Lab> lab_;
+    ProgramOptions options_;
     std::unique_ptr<Program> program_;
     Shown watched_;
 };
@@ -465,4 +471,94 @@ TEST_F(Upload, MessagesComeInTheRowsOrderThoughPrintsAreMadeAhead) {
     EXPECT_TRUE(shown[1].text.startsWith(
         QStringLiteral("ПРОИЗОШЛА ОШИБКА ПОДГОТОВКИ ФАЙЛА!\r\nФайл ") + damaged));
     EXPECT_EQ(shown[2].text, upload::messages::transferFailed(folders_.root() + "/c.jpg"));
+}
+
+// A stop while the lab is asked for the session (it answers nothing): the cancel, the
+// window's close and SIGTERM each end the run at once with no message, the order kept.
+TEST_F(Upload, AStopWhileTheSessionIsAskedSaysNothing) {
+    for (const char* how : {"cancel", "close", "SIGTERM"}) {
+        SCOPED_TRACE(how);
+        program_.reset();
+        labd::ServiceOptions options;
+        options.stallSeconds = 120;
+        start(options);
+        dialogs_.clear();
+        if (table().rowCount() == 0) {
+            form().DropFiles({photo("a.jpg"), photo("b.jpg")});
+        }
+        bool stopped = false;
+        QElapsedTimer sinceStop;
+        auto* watch = new QTimer(&progress());
+        QObject::connect(watch, &QTimer::timeout, [&] {
+            if (stopped || control<QLabel>(progress(), "Label1")->text() !=
+                               upload::messages::sessionWanted()) {
+                return;
+            }
+            stopped = true;
+            sinceStop.start();
+            if (QLatin1String(how) == QLatin1String("cancel")) {
+                QTest::keyClick(&progress(), Qt::Key_Escape);
+            } else if (QLatin1String(how) == QLatin1String("close")) {
+                form().close();
+            } else {
+                ::raise(SIGTERM);
+            }
+        });
+        watch->start(50);
+        if (QLatin1String(how) == QLatin1String("cancel")) {
+            send();
+            EXPECT_EQ(watched_.label, upload::messages::aborted());
+        } else {
+            control<QAction>(form(), "actSend")->trigger();
+            EXPECT_FALSE(form().isVisible());
+        }
+        delete watch;
+        ASSERT_TRUE(stopped);
+        EXPECT_LT(sinceStop.elapsed(), 3000) << "the stop waited for the lab";
+        EXPECT_TRUE(dialogs_.shown().empty()) << dialogs_.shown().front().text.toStdString();
+        EXPECT_EQ(table().rowCount(), 2);
+        program_->shutdown();
+    }
+}
+
+// A send aborted with row 1 at the lab, the program restarted: the next send asks
+// whether to continue (saying one of the three photos is there), and Yes sends rows 2
+// and 3 into the same session, whose page then opens; the state beside the order is
+// gone once the send finished.
+TEST_F(Upload, AnAbortedSendContinuesIntoItsSessionAfterARestart) {
+    std::atomic<bool> refuse{true};
+    labd::ServiceOptions options;
+    options.beforeUpload = [&](const std::string& number) -> std::optional<std::string> {
+        if (refuse && number == "2") {
+            return "Error: refused for the test";
+        }
+        return std::nullopt;
+    };
+    start(options);
+    form().DropFiles({photo("a.jpg"), photo("b.jpg"), photo("c.jpg")});
+    dialogs_.scriptAnswer(Answer::Abort);
+    send();
+    EXPECT_EQ(watched_.label, upload::messages::aborted());
+    const QString state = folders_.workFolder() + QStringLiteral("Data.upload");
+    ASSERT_TRUE(QFile::exists(state));
+    ASSERT_EQ(uploads().size(), 1u);
+    const std::string key = uploads()[0].key;
+
+    restart();
+    ASSERT_EQ(table().rowCount(), 3);
+    refuse = false;
+    dialogs_.clear();
+    dialogs_.scriptYesNo(true);
+    send();
+    ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::YesNo), 1);
+    EXPECT_EQ(dialogs_.shown()[0].text, upload::messages::continueQuestion(1, 3));
+    EXPECT_EQ(watched_.label, upload::messages::finished());
+    ASSERT_EQ(urls_.opened.size(), 1);
+    EXPECT_TRUE(urls_.opened[0].endsWith(QString::fromStdString(key)));
+    const std::vector<labd::Upload> got = lab_->store().uploads(key);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].fileNumber, "2");
+    EXPECT_EQ(lab_->requests("session"), 1) << "a new session was asked";
+    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_FALSE(QFile::exists(state));
 }
