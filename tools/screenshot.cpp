@@ -318,6 +318,25 @@ int main(int argc, char** argv) {
         },
         "TForm3-aborted.png");
 
+    // The question a send that did not finish asks with, over the progress window.
+    form.DropFiles(photos5());
+    upload(
+        [&](TForm3& window) {
+            platform::QtDialogs boxes(applicationTitle());
+            QTimer::singleShot(800, [&] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    const QRect both = window.frameGeometry().united(box->frameGeometry());
+                    ok &= save(window.screen()->grabWindow(0, both.x(), both.y(), both.width(),
+                                                           both.height()),
+                               out.filePath(QStringLiteral("ContinueSend.png")));
+                    box->close();
+                }
+            });
+            boxes.askYesNo(upload::messages::continueQuestion(26, 30));
+            form.findChild<QAction*>(QStringLiteral("actCancelProgress"))->trigger();
+        },
+        "TForm3-aborted.png");
+
     // The session window with no stored session, then with three from the lab.
     const auto showSessions = [&](const char* name) {
         QTimer::singleShot(600, &program.formSession(), [&, name] {
