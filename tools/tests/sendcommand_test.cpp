@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -149,6 +151,27 @@ TEST_F(SendCommand, OverTlsTheSameRequestsGoOnKeptConnections) {
     // The formats, the session and three rows (each an empty request and the upload).
     EXPECT_EQ(plain.connectionsAccepted(), 1);
     EXPECT_EQ(tls.connectionsAccepted(), 1);
+}
+
+// --on-failure retry answers as a customer does after a moment: a row refused once goes
+// again after a second and the run finishes.
+TEST_F(SendCommand, RetryAnswersAFailedRowAfterAMoment) {
+    std::atomic<int> arrivals{0};
+    labd::ServiceOptions options;
+    options.beforeUpload = [&](const std::string&) -> std::optional<std::string> {
+        if (++arrivals == 1) {
+            return "Error: refused once";
+        }
+        return std::nullopt;
+    };
+    labd::testing::Lab lab(options);
+    const QString a = photo("a.jpg");
+    const auto began = std::chrono::steady_clock::now();
+    const CommandRun run = send(lab, {"--on-failure", "retry", a});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    EXPECT_EQ(run.out.count(upload::messages::transferFailed(a)), 1);
+    EXPECT_EQ(arrivals, 2);
 }
 
 namespace {
