@@ -156,6 +156,27 @@ int chunkProgress(int start, qint64 sent, qint64 size) {
                          static_cast<double>(sent) / static_cast<double>(size) * (100 - start));
 }
 
+namespace {
+
+// The least byte count past sent at which the row's bar shows another value (size + 1
+// when none).
+qint64 bytesChanging(int start, qint64 sent, qint64 size) {
+    const int now = chunkProgress(start, sent, size);
+    qint64 low = sent + 1;
+    qint64 high = size + 1;
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (chunkProgress(start, middle, size) != now) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+}  // namespace
+
 QString dpiValue(const SendRow& row) {
     if (!row.record) {
         return QStringLiteral("0");
@@ -259,10 +280,14 @@ public:
         bool ended = false;
     };
 
-    // The sender's side.
+    // The sender's side. While followed, a piece that reaches the next byte count at
+    // which the row's bar changes waits until the worker has shown it.
     void sent(qint64 bytes) {
         std::unique_lock<std::mutex> held(lock_);
         bytes_ = bytes;
+        if (!followed_ || bytes < waitFrom_) {
+            return;
+        }
         changed_.notify_all();
         changed_.wait(held, [&] { return !followed_ || taken_ >= bytes; });
     }
@@ -278,24 +303,28 @@ public:
         changed_.notify_all();
     }
 
-    // The worker's side: while followed, each piece waits for it.
+    // The worker's side: while followed, the sender waits for it at each change.
     void follow(bool on) {
         const std::lock_guard<std::mutex> held(lock_);
         followed_ = on;
+        waitFrom_ = 0;
         changed_.notify_all();
     }
-    // Waits for news past what was last seen.
+    // Waits for news past what was last seen: bytes that change the bar, the empty
+    // request answered, the end.
     Seen next(const Seen& last) {
         std::unique_lock<std::mutex> held(lock_);
         changed_.wait(held, [&] {
-            return bytes_ != last.bytes || probed_ != last.probed || ended_ != last.ended;
+            return (bytes_ != last.bytes && bytes_ >= waitFrom_) || probed_ != last.probed ||
+                   ended_ != last.ended;
         });
         return {bytes_, probed_, ended_};
     }
-    // The bytes seen are shown: the sender may go on.
-    void took(qint64 bytes) {
+    // The bytes seen are shown: the sender may go on, and waits again from nextChange.
+    void took(qint64 bytes, qint64 nextChange) {
         const std::lock_guard<std::mutex> held(lock_);
         taken_ = bytes;
+        waitFrom_ = nextChange;
         changed_.notify_all();
     }
     bool ended() {
@@ -313,6 +342,7 @@ private:
     bool followed_;
     qint64 bytes_ = 0;
     qint64 taken_ = 0;
+    qint64 waitFrom_ = 0;
     bool probed_ = false;
     bool ended_ = false;
     std::optional<Transfer> result_;
@@ -704,7 +734,7 @@ std::optional<SendRun::Transfer> SendRun::follow(Flight& flight, const SendRow& 
             progress_.Progress1 = next;
             update();
         }
-        flight.took(seen.bytes);
+        flight.took(seen.bytes, bytesChanging(start, seen.bytes, size));
         if (seen.ended) {
             return flight.result();
         }

@@ -117,8 +117,9 @@ enum class UploadOutcome { Sent, Ignored, Stop, Closed };
 // pool while a row is sent. With rowsInFlight N > 1, once the lab has answered a row's
 // empty request in its turn (where credentials are settled; the first row goes alone
 // until then), the rows after the one whose turn it is go out before their turn, up to
-// N rows at once, each with its own empty request and upload, on threads of the run's
-// own; a row's turn then waits for what its requests came to.
+// N rows at once, each with its own empty request and upload. Every row, early or in
+// its turn, is one job on the run's own sender threads (its print awaited, its two
+// requests, the lab's answer) that the worker follows in the row's turn.
 // What went wrong with a row sent early (no print, a refusal) is told in its turn, one
 // question at a time, while the rows behind it go on; one that failed for the line's
 // sake (no connection, the connection cut before its body was out, a time-out) is

@@ -248,7 +248,9 @@ std::map<std::string, int> allRows(int rows) {
 
 // With N = 1 each row goes out when the one before it was answered, in the list's order.
 // With N = 4 row 2 is held at the lab until rows 3, 4 and 5 have arrived there (so the
-// lab answers them first), and never more than 4 rows are under way. Either way every
+// lab answers them first), rows 3 and 4, which go out together, are held until both
+// came (so at least two are under way whatever order they arrive in), and never more
+// than 4 rows are under way. Either way every
 // row is stored once under its own FileNumber, each row's requests are its empty one
 // and its upload, and the window shows the rows in their order with the overall bar
 // growing.
@@ -258,6 +260,9 @@ TEST_F(InFlight, RowsGoOutUpToNAtOnceAndAreShownInTheirOrder) {
         SCOPED_TRACE(n);
         start(
             [n](LabSide& lab, int row, int) -> std::optional<std::string> {
+                if (n > 1 && (row == 3 || row == 4)) {
+                    EXPECT_TRUE(lab.waitForRows({3, 4})) << "rows 3 and 4 did not both come";
+                }
                 if (n > 1 && row == 2) {
                     EXPECT_TRUE(lab.waitForRows({3, 4, 5})) << "rows 3 to 5 did not come";
                 }
