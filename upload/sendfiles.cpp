@@ -289,7 +289,9 @@ public:
             return;
         }
         changed_.notify_all();
-        changed_.wait(held, [&] { return !followed_ || taken_ >= bytes; });
+        // The worker may have taken an earlier count meanwhile, after which the bar
+        // changes only past this one.
+        changed_.wait(held, [&] { return !followed_ || taken_ >= bytes || bytes < waitFrom_; });
     }
     void probed() {
         const std::lock_guard<std::mutex> held(lock_);

@@ -462,3 +462,23 @@ TEST_F(InFlight, TheRunningUploadGoesThroughItsPhases) {
         side_->release();
     }
 }
+
+// Rows whose turn comes while their pictures are still going out (prints of 2 MB, 8 in
+// flight): the worker takes up each row's bar where it stands, the sender waiting for it
+// only where the bar changes, and the run finishes, every row stored once. Repeated, as
+// a row's turn may come at any byte of it.
+TEST_F(InFlight, RowsWhoseTurnComesWhileTheyGoOutFinish) {
+    constexpr int kRows = 12;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        start({}, kRows);
+        upload::SendServices s = services(8);
+        s.prepare = [](const QString&, const formats::TFormatsRecord&, const QString&) {
+            return testing_support::encodedJpeg(64, 48) + QByteArray(2 * 1024 * 1024, 'x');
+        };
+        upload::SendRun run(*order_, s);
+        run.StartSend();
+        EXPECT_TRUE(order_->finished);
+        EXPECT_EQ(stored(), allRows(kRows));
+    }
+}
