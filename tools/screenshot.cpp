@@ -297,45 +297,36 @@ int main(int argc, char** argv) {
     upload(
         [&](TForm3&) { form.findChild<QAction*>(QStringLiteral("actCancelProgress"))->trigger(); },
         "TForm3-aborted.png");
-    // The message a row that did not go through asks with, as the program shows it: over
-    // the progress window, which stays on top, where the window manager stacks it.
-    form.DropFiles(photos5());
-    upload(
-        [&](TForm3& window) {
-            platform::QtDialogs boxes(applicationTitle());
-            QTimer::singleShot(800, [&] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    const QRect both = window.frameGeometry().united(box->frameGeometry());
-                    ok &= save(window.screen()->grabWindow(0, both.x(), both.y(), both.width(),
-                                                           both.height()),
-                               out.filePath(QStringLiteral("TransferFailed.png")));
-                    box->close();
-                }
-            });
-            boxes.askAbortRetryIgnore(
-                upload::messages::transferFailed(folder.filePath(QStringLiteral("Море.jpg"))));
-            form.findChild<QAction*>(QStringLiteral("actCancelProgress"))->trigger();
-        },
-        "TForm3-aborted.png");
-
-    // The question a send that did not finish asks with, over the progress window.
-    form.DropFiles(photos5());
-    upload(
-        [&](TForm3& window) {
-            platform::QtDialogs boxes(applicationTitle());
-            QTimer::singleShot(800, [&] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    const QRect both = window.frameGeometry().united(box->frameGeometry());
-                    ok &= save(window.screen()->grabWindow(0, both.x(), both.y(), both.width(),
-                                                           both.height()),
-                               out.filePath(QStringLiteral("ContinueSend.png")));
-                    box->close();
-                }
-            });
-            boxes.askYesNo(upload::messages::continueQuestion(26, 30));
-            form.findChild<QAction*>(QStringLiteral("actCancelProgress"))->trigger();
-        },
-        "TForm3-aborted.png");
+    // A message box the worker brings up, as the program shows it: over the progress
+    // window, which stays on top, where the window manager stacks it; saved with it.
+    const auto question = [&](const char* name,
+                              const std::function<void(platform::Dialogs&)>& ask) {
+        form.DropFiles(photos5());
+        upload(
+            [&](TForm3& window) {
+                platform::QtDialogs boxes(applicationTitle());
+                QTimer::singleShot(800, [&] {
+                    if (QWidget* box = QApplication::activeModalWidget()) {
+                        const QRect both = window.frameGeometry().united(box->frameGeometry());
+                        ok &= save(window.screen()->grabWindow(0, both.x(), both.y(), both.width(),
+                                                               both.height()),
+                                   out.filePath(QString::fromLatin1(name)));
+                        box->close();
+                    }
+                });
+                ask(boxes);
+                form.findChild<QAction*>(QStringLiteral("actCancelProgress"))->trigger();
+            },
+            "TForm3-aborted.png");
+    };
+    // A row that did not go through, and a send that did not finish.
+    question("TransferFailed.png", [&](platform::Dialogs& boxes) {
+        boxes.askAbortRetryIgnore(
+            upload::messages::transferFailed(folder.filePath(QStringLiteral("Море.jpg"))));
+    });
+    question("ContinueSend.png", [](platform::Dialogs& boxes) {
+        boxes.askYesNo(upload::messages::continueQuestion(26, 30));
+    });
 
     // The session window with no stored session, then with three from the lab.
     const auto showSessions = [&](const char* name) {
