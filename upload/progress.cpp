@@ -17,13 +17,16 @@ namespace {
 
 namespace place = geometry::progress;
 
+// The window's title until the run's first step names the row being sent.
+const QString kTitle = QStringLiteral("Идет отправка файлов...");
+
 }  // namespace
 
 TForm3::TForm3(platform::UrlOpener& urls, platform::Taskbar* taskbar, const QImage& picture,
                QWidget* parent)
     : QDialog(parent), urls_(urls) {
     setObjectName(QStringLiteral("TForm3"));
-    setWindowTitle(QStringLiteral("Идет отправка файлов..."));
+    setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     faceWindow(this, picture, place::kWindow, QColor(239, 243, 239));
 
@@ -74,7 +77,8 @@ TForm3::TForm3(platform::UrlOpener& urls, platform::Taskbar* taskbar, const QIma
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2->setGeometry(place::ProgressBar2);
     ProgressBar2->setTaskbar(taskbar);
-    ProgressBar2->setShowInTaskbar(true);
+    // The taskbar button shows the progress only while a send runs: the first
+    // UpdateProgress turns it on, the end off.
     ProgressBar2->setMarqueeInterval(50);
     ProgressBar1 = new TdwProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -119,6 +123,12 @@ void TForm3::closeEvent(QCloseEvent* event) {
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Edit1->hide();
+    // A new send, never the last one's ending: the window as the run starts it.
+    setWindowTitle(kTitle);
+    Label1->setText(upload::messages::sessionWanted());
+    Label1->setToolTip(upload::messages::sessionWanted());
+    ProgressBar1->setPosition(0);
+    ProgressBar2->setPosition(0);
     // The window itself holds the focus, never the cancel button: Enter or Space must
     // not end the upload; only Esc and a click do.
     setFocus(Qt::OtherFocusReason);

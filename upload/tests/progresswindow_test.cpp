@@ -20,6 +20,7 @@
 #include "upload/dwProgressBar.h"
 #include "upload/progress.h"
 #include "upload/progressgeometry.h"
+#include "upload/uploadmessages.h"
 
 namespace {
 
@@ -119,34 +120,68 @@ public Q_SLOTS:
     }
 };
 
+// A session bus of the test's own (dbus-daemon), which the program finds in the
+// environment, and a listener on it for the launcher protocol's signals. One for the
+// whole test program: Qt keeps the session bus it first connected to.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(5000)) {
+            return;
+        }
+        const QByteArray address = daemon_.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("listener"));
+        ok_ = bus.isConnected() &&
+              bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                          QStringLiteral("Update"), &listener, SLOT(heard(QDBusMessage)));
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    bool ok() const { return ok_; }
+    // Forgets what was heard.
+    void clear() {
+        listener.uris.clear();
+        listener.properties.clear();
+    }
+    // Waits (at most 2 s) until this many signals were heard.
+    void waitFor(int signals) {
+        for (int i = 0; i < 200 && listener.uris.size() < signals; ++i) {
+            QTest::qWait(10);
+        }
+    }
+
+    LauncherListener listener;
+
+private:
+    QProcess daemon_;
+    bool ok_ = false;
+};
+
+PrivateBus& privateBus() {
+    static PrivateBus bus;
+    bus.clear();
+    return bus;
+}
+
 // The desktop's launcher protocol on a private session bus: the dock hears the
 // program's progress under its desktop file's name.
 TEST(Taskbar, LauncherEntrySignalsOnAPrivateBus) {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is not installed";
-    ASSERT_TRUE(daemon.waitForReadyRead(5000));
-    const QByteArray address = daemon.readLine().trimmed();
-    // The program's own connection is the session bus it finds in the environment.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("listener"));
-    ASSERT_TRUE(bus.isConnected());
-    LauncherListener listener;
-    ASSERT_TRUE(bus.connect(QString(), QString(),
-                            QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                            QStringLiteral("Update"), &listener, SLOT(heard(QDBusMessage))));
-
+    PrivateBus& bus = privateBus();
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed or did not start";
+    const LauncherListener& listener = bus.listener;
     platform::LauncherEntryTaskbar taskbar(QStringLiteral("ru.korvella.Korvella"));
     taskbar.setProgress({State::Normal, 0.25});
     taskbar.setProgress({State::Error, 0.5});
     taskbar.setProgress({State::None, 0});
-    for (int i = 0; i < 200 && listener.uris.size() < 3; ++i) {
-        QTest::qWait(10);
-    }
+    bus.waitFor(3);
     ASSERT_EQ(listener.uris.size(), 3);
     EXPECT_EQ(listener.uris[0], QStringLiteral("application://ru.korvella.Korvella.desktop"));
     EXPECT_EQ(listener.properties[0].value("progress").toDouble(), 0.25);
@@ -154,9 +189,31 @@ TEST(Taskbar, LauncherEntrySignalsOnAPrivateBus) {
     EXPECT_FALSE(listener.properties[0].value("urgent").toBool());
     EXPECT_TRUE(listener.properties[1].value("urgent").toBool());
     EXPECT_FALSE(listener.properties[2].value("progress-visible").toBool());
-    QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
-    daemon.kill();
-    daemon.waitForFinished();
+}
+
+// The progress window made and shown puts no progress on the program's icon: only a
+// send's first step does.
+TEST(Taskbar, NoProgressOnTheIconBeforeASend) {
+    PrivateBus& bus = privateBus();
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed or did not start";
+    platform::LauncherEntryTaskbar taskbar(QStringLiteral("ru.korvella.Korvella"));
+    testing_support::RecordingUrlOpener urls;
+    TForm3 window(urls, &taskbar, QImage());
+    window.show();
+    settle();
+    QTest::qWait(200);
+    for (const QVariantMap& heard : bus.listener.properties) {
+        EXPECT_FALSE(heard.value("progress-visible").toBool()) << "progress before a send";
+    }
+    const qsizetype before = bus.listener.uris.size();
+    upload::SendProgress progress;
+    progress.Progress2 = 40;
+    window.UpdateProgress(progress);
+    bus.waitFor(static_cast<int>(before) + 1);
+    ASSERT_GT(bus.listener.uris.size(), before);
+    EXPECT_TRUE(bus.listener.properties.back().value("progress-visible").toBool());
+    EXPECT_DOUBLE_EQ(bus.listener.properties.back().value("progress").toDouble(), 0.4);
+    window.closeWindow();
 }
 
 TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
@@ -215,6 +272,15 @@ TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
 
     window.closeWindow();
     EXPECT_FALSE(window.isVisible());
+
+    // Shown again for the next send: none of the last run's end, even for a moment.
+    window.updateUi(upload::Phase::Aborted, QString());
+    window.show();
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              upload::messages::sessionWanted());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Идет отправка файлов..."));
+    EXPECT_EQ(window.findChild<TdwProgressBar*>(QStringLiteral("ProgressBar1"))->Position(), 0);
+    window.closeWindow();
 }
 
 #include "progresswindow_test.moc"
