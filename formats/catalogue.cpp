@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/log.h"
 #include "formats/messages.h"
 #include "platform/dialogs.h"
 #include "platform/settingsstore.h"
@@ -211,12 +212,19 @@ void LoadFormats(bool Force, TFormats& Formats, const CatalogueServices& c) {
 }
 
 void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices& c) {
+    // A store holding formats none of which can be used (values missing, no pixel
+    // sizes) is as good as an empty one: after its messages, the formats are fetched
+    // anew. An empty store was fetched for by the load itself.
+    const bool stored = !Force && c.store.subkeyCount(FormatsKey).value_or(0) > 0;
     const std::vector<bool> attempts =
         Force ? std::vector<bool>{true} : std::vector<bool>{false, true};
     for (const bool force : attempts) {
         try {
             LoadFormats(force, Formats, c);
-            return;
+            if (!Formats.empty() || force || !stored) {
+                return;
+            }
+            qCWarning(lcFormats) << "no stored format can be used; the formats are fetched anew";
         } catch (const ConversionError& e) {
             c.dialogs.showError(e.text());
         }

@@ -60,7 +60,8 @@ void LoadFormats(bool Force, TFormats& Formats, const CatalogueServices& service
 
 // The start's load: LoadFormats, and when a stored number does not read, the
 // ConversionError's text shown and the catalogue fetched anew (once; at once with
-// Force). A catalogue that still does not read is no catalogue: Formats ends empty.
+// Force); so too when the store holds formats of which none can be used. A catalogue
+// that still does not read is no catalogue: Formats ends empty.
 void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices& services);
 
 // The stored texts as numbers: a 32-bit whole number of which the low 16 bits are kept

@@ -257,6 +257,26 @@ TEST_F(CatalogueTest, AMissingWidthPxStopsLoading) {
                                               messages::L7({}, {named("b"), named("")}, kWeb)}));
 }
 
+// At start, a store whose only format lost its pixel sizes leaves nothing to print:
+// after its messages the formats are fetched anew, as for an empty store, instead of
+// ending the program at every start. A store with one usable format is kept.
+TEST_F(CatalogueTest, AtStartAStoreWithNoUsableFormatIsFetchedAnew) {
+    storeFormat("b", {"b", "5", "2", "3", "4", "5", "6"},
+                {"Name", "Cost", "Width_mm", "Height_mm", "Pixels", "Height_px", "DPI_Min"});
+    replyWith(kTwo);
+    TFormats formats;
+    formats::LoadFormatsForStart(false, formats, catalogue_);
+    EXPECT_EQ(requested_.size(), 1);
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0].Name, "10x15");
+    EXPECT_EQ(dialogs_.errors(), (QStringList{messages::L6("Width_px", "b", kWeb),
+                                              messages::L7({}, {named("b")}, kWeb)}));
+
+    formats::LoadFormatsForStart(false, formats, catalogue_);
+    EXPECT_EQ(requested_.size(), 1) << "a usable store was fetched again";
+    EXPECT_EQ(formats.size(), 2u);
+}
+
 TEST_F(CatalogueTest, TooFewValuesShowL5) {
     storeFormat("a", {"a", "1", "1"});
     EXPECT_EQ(load(false).size(), 0u);  // and with no pixel sizes, left out
