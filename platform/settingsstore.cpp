@@ -118,6 +118,14 @@ bool QSettingsStore::flush() {
     return settings_->status() == QSettings::NoError;
 }
 
+void QSettingsStore::reload() {
+    const QMutexLocker lock(&mutex_);
+    // QSettings' sync writes this store's changes and reads what others wrote since;
+    // the names known of each group are read again as asked.
+    settings_->sync();
+    children_.clear();
+}
+
 QHash<QString, QString>& QSettingsStore::children(const QString& group) {
     auto it = children_.find(group);
     if (it == children_.end()) {

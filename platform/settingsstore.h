@@ -41,6 +41,9 @@ public:
     virtual std::optional<QString> value(const QString& path, const QString& name) = 0;
     // Makes every change so far permanent; false when that failed.
     virtual bool flush() = 0;
+    // Takes up what other processes stored since (this store's changes kept), for a
+    // reader that must see the store as it is now.
+    virtual void reload() {}
 };
 
 // Key names longer than this cannot be created (as in the registry).
@@ -74,6 +77,7 @@ public:
     bool setValue(const QString& path, const QString& name, const QString& value) override;
     std::optional<QString> value(const QString& path, const QString& name) override;
     bool flush() override;
+    void reload() override;
 
 private:
     std::optional<QString> resolve(const QString& path);

@@ -86,6 +86,8 @@ QString GetOldSession(const QString& date, const SessionServices& s) {
 
 QStringList listSessions(const SessionServices& s) {
     QStringList rows;
+    // As the store is now: another process may have stored a session meanwhile.
+    s.store.reload();
     if (!s.store.createKey(SessionsKey) || s.store.subkeyCount(SessionsKey).value_or(0) == 0) {
         return rows;
     }

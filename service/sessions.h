@@ -62,8 +62,9 @@ QString GetNewSession(const SessionServices& services, const std::atomic<bool>* 
 QString GetOldSession(const QString& date, const SessionServices& services);
 
 // The stamps of the stored sessions in the store's order, as the session window lists
-// them: T1 when they cannot be listed; a session without any value ends the listing
-// with T2 (those before it stay); one without "Session" is left out with T3.
+// them, read from the store as it is now (sessions another process stored included): T1 when they
+// cannot be listed; a session without any value ends the listing with T2 (those before it stay);
+// one without "Session" is left out with T3.
 QStringList listSessions(const SessionServices& services);
 
 // Deletes one stored session (T4 when that fails), or all of them (T5); true when done.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace testing_support {
 
@@ -13,11 +14,17 @@ UserFolders::UserFolders()
     QDir().mkpath(cacheHome());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", cacheHome().toLocal8Bit());
+    // QSettings reads XDG_CONFIG_HOME once a process: every test of one test program
+    // gets its own settings only when the folder is also set for it.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome());
 }
 
 UserFolders::~UserFolders() {
     qputenv("XDG_CONFIG_HOME", oldConfig_);
     qputenv("XDG_CACHE_HOME", oldCache_);
+    const QString config = QString::fromLocal8Bit(oldConfig_);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : config);
 }
 
 QString UserFolders::configHome() const {
