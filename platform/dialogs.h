@@ -40,6 +40,10 @@ public:
         bool proxy = false;
         QString site;   // the host, or the proxy, that asks
         QString realm;  // what the site calls the protected area, when it says
+        // The user name of the last try, which the site refused: asked again with the
+        // name kept and the refusal said.
+        QString refusedUser;
+        bool refused = false;
     };
     struct Credentials {
         QString user;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 namespace platform {
 
@@ -143,14 +144,22 @@ std::optional<Dialogs::Credentials> QtDialogs::askCredentials(const CredentialsR
                                       : QStringLiteral("Сервер %1").arg(request.site);
     auto* intro = new QLabel(
         who + QStringLiteral(" требует имя пользователя и пароль.") +
-        (request.realm.isEmpty() ? QString() : QStringLiteral("\nОбласть: %1").arg(request.realm)));
+        (request.realm.isEmpty() ? QString() : QStringLiteral("\nОбласть: %1").arg(request.realm)) +
+        (request.refused ? QStringLiteral("\nИмя пользователя или пароль не подошли, попробуйте "
+                                          "ещё раз.")
+                         : QString()));
+    intro->setObjectName(QStringLiteral("intro"));
     intro->setWordWrap(true);
     layout->addRow(intro);
-    auto* user = new QLineEdit;
+    auto* user = new QLineEdit(request.refusedUser);
     user->setObjectName(QStringLiteral("user"));
     auto* password = new QLineEdit;
     password->setObjectName(QStringLiteral("password"));
     password->setEchoMode(QLineEdit::Password);
+    // After a refusal the name stays: the password is what is typed again (once shown,
+    // as showing gives the first field the focus).
+    QLineEdit* first = request.refusedUser.isEmpty() ? user : password;
+    QTimer::singleShot(0, first, [first] { first->setFocus(); });
     layout->addRow(QStringLiteral("Имя пользователя:"), user);
     layout->addRow(QStringLiteral("Пароль:"), password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -86,16 +86,26 @@ QString proxyShown(const QString& setting) {
     return url.port() >= 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
 }
 
+// The realm of the first challenge that names one: a quoted string, whose backslash
+// makes the next character its own (an escaped quote does not end it).
 QString realmOf(const QByteArray& headers, bool proxy) {
     const QByteArray name = proxy ? "proxy-authenticate:" : "www-authenticate:";
     for (const QByteArray& line : headers.split('\n')) {
-        if (line.toLower().startsWith(name)) {
-            const qsizetype at = line.indexOf("realm=\"");
-            if (at >= 0) {
-                const qsizetype end = line.indexOf('"', at + 7);
-                return QString::fromLatin1(line.mid(at + 7, end - at - 7));
-            }
+        if (!line.toLower().startsWith(name)) {
+            continue;
         }
+        const qsizetype at = line.indexOf("realm=\"");
+        if (at < 0) {
+            continue;
+        }
+        QByteArray realm;
+        for (qsizetype i = at + 7; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                ++i;
+            }
+            realm += line[i];
+        }
+        return QString::fromLatin1(realm);
     }
     return {};
 }
@@ -349,8 +359,11 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     // Credentials: those given before for the host and for the proxy, in the schemes
     // offered then (any scheme when not known: libcurl then waits for the offer).
     QByteArray user, password, proxyUser, proxyPassword;  // libcurl keeps pointers to them
+    bool serverTried = false;                             // credentials go with the request
+    bool proxyTried = false;
     const auto apply = [&](bool forProxy, const platform::Dialogs::Credentials& given,
                            quint64 schemes) {
+        (forProxy ? proxyTried : serverTried) = true;
         QByteArray& u = forProxy ? proxyUser : user;
         QByteArray& p = forProxy ? proxyPassword : password;
         u = given.user.toUtf8();
@@ -417,8 +430,11 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         long offered = 0;
         curl_easy_getinfo(curl, forProxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
                           &offered);
+        // Credentials sent with this request and refused: asked again, the name kept.
+        const bool refused = forProxy ? proxyTried : serverTried;
         const std::optional<platform::Dialogs::Credentials> given = dialogs_.askCredentials(
-            {forProxy, forProxy ? proxyShown(proxy) : host, realmOf(reply.headers, forProxy)});
+            {forProxy, forProxy ? proxyShown(proxy) : host, realmOf(reply.headers, forProxy),
+             refused ? QString::fromUtf8(forProxy ? proxyUser : user) : QString(), refused});
         if (!given) {
             return reply;  // the refusal page is the answer
         }

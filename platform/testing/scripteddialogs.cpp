@@ -50,10 +50,12 @@ QStringList ScriptedDialogs::getOpenFileNames(const OpenFileRequest& request) {
 std::optional<platform::Dialogs::Credentials> ScriptedDialogs::askCredentials(
     const CredentialsRequest& request) {
     const QMutexLocker lock(&mutex_);
-    shown_.push_back(
-        {Shown::AskCredentials,
-         QStringList{QLatin1String(request.proxy ? "proxy" : "server"), request.site, request.realm}
-             .join(u'|')});
+    QStringList asked{QLatin1String(request.proxy ? "proxy" : "server"), request.site,
+                      request.realm};
+    if (request.refused) {
+        asked << request.refusedUser << QStringLiteral("refused");
+    }
+    shown_.push_back({Shown::AskCredentials, asked.join(u'|')});
     if (credentials_.empty()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,7 +45,8 @@ TEST(QtDialogs, CredentialsAskedFromAWorkerAreShownOnTheUserInterfaceThread) {
     std::optional<platform::Dialogs::Credentials> answer;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        answer = dialogs.askCredentials({true, QStringLiteral("http://proxy:3128"), QString()});
+        answer = dialogs.askCredentials(
+            {true, QStringLiteral("http://proxy:3128"), QString(), QString(), false});
         done = true;
     });
     while (!done) {
@@ -65,7 +67,33 @@ TEST(QtDialogs, CancelGivesNothing) {
             dialog->reject();
         }
     });
-    EXPECT_FALSE(dialogs.askCredentials({false, QStringLiteral("lab"), QStringLiteral("labd")}));
+    EXPECT_FALSE(dialogs.askCredentials(
+        {false, QStringLiteral("lab"), QStringLiteral("labd"), QString(), false}));
+}
+
+// Asked again after a refusal: the user name stays, the password is to be typed (it has
+// the focus), and the dialog says the last try did not pass.
+TEST(QtDialogs, ARefusedTryKeepsTheNameAndSaysSo) {
+    platform::QtDialogs dialogs(QStringLiteral("Test"));
+    QString user;
+    QString intro;
+    QString focused;
+    QTimer::singleShot(50, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            user = dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
+            intro = dialog->findChild<QLabel*>(QStringLiteral("intro"))->text();
+            focused =
+                dialog->focusWidget() != nullptr ? dialog->focusWidget()->objectName() : QString();
+            dialog->reject();
+        }
+    });
+    EXPECT_FALSE(dialogs.askCredentials(
+        {false, QStringLiteral("lab"), QStringLiteral("labd"), QStringLiteral("ivan"), true}));
+    EXPECT_EQ(user, QStringLiteral("ivan"));
+    EXPECT_EQ(focused, QStringLiteral("password"));
+    EXPECT_TRUE(intro.endsWith(
+        QStringLiteral("Имя пользователя или пароль не подошли, попробуйте ещё раз.")))
+        << intro.toStdString();
 }
 
 // A message box asked from the upload worker comes up on the user-interface thread and

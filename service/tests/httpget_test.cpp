@@ -129,6 +129,9 @@ TEST_F(HttpGetTest, ProxyCredentialsAskedResentAndRemembered) {
     ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 2);
     EXPECT_EQ(dialogs_.shown()[0].text,
               QString::fromStdString("proxy|" + proxy.address() + "|labd proxy"));
+    // Asked again after the refusal: the name kept, the refusal said.
+    EXPECT_EQ(dialogs_.shown()[1].text,
+              QString::fromStdString("proxy|" + proxy.address() + "|labd proxy|ivan|refused"));
 
     // Kept for the rest of the run: the next request does not ask.
     EXPECT_EQ(get(origin.url("/index.php?option=com_photoprint&step=session")).size(), 34);
@@ -283,4 +286,16 @@ TEST_F(HttpGetTest, OverTlsTheAnswerComesOnlyFromAVerifiedLab) {
               QString());
     EXPECT_TRUE(dialogs_.errors().isEmpty());
     EXPECT_EQ(wrong.requests("format"), 0);
+}
+
+// A realm is a quoted string: an escaped quote or backslash in it is shown as itself,
+// never as its end.
+TEST_F(HttpGetTest, ARealmWithEscapesIsShownWhole) {
+    service::testing::RawServer server(
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"l\\\"ab \\\\ x\"\r\n"
+        "Content-Length: 2\r\n\r\nno");
+    get("http://" + server.address() + "/");
+    ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1);
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QString::fromStdString("server|" + server.address() + "|l\"ab \\ x"));
 }
