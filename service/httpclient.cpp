@@ -121,14 +121,13 @@ QString hostOf(const QString& url) {
 }
 
 // Failures that mean the connection could not be made safe: the peer's certificate
-// did not verify (unknown authority, expired, another host's name) or no TLS both
-// sides accept could be agreed.
+// did not verify (unknown authority, expired, another host's name). A handshake that
+// fails otherwise (a proxy answering the tunnel with garbage, no TLS both sides take)
+// is a failed connection, not a certificate to check the date for.
 bool unsafe(CURLcode result) {
     switch (result) {
         case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_INVALIDCERTSTATUS:

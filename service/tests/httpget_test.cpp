@@ -299,3 +299,15 @@ TEST_F(HttpGetTest, ARealmWithEscapesIsShownWhole) {
     EXPECT_EQ(dialogs_.shown()[0].text,
               QString::fromStdString("server|" + server.address() + "|l\"ab \\ x"));
 }
+
+// A proxy that opens the tunnel and then sends garbage where the lab's TLS should be:
+// a failed connection (nothing delivered), never told as a certificate that did not
+// pass.
+TEST_F(HttpGetTest, GarbageThroughTheTunnelIsAFailedConnectionNotACertificate) {
+    service::testing::RawServer proxy(
+        "HTTP/1.1 200 Connection established\r\n\r\nthis is not TLS at all\r\n");
+    const ScopedEnv useProxy("https_proxy", ("http://" + proxy.address()).c_str());
+    EXPECT_EQ(get("https://lab.test/index.php"), QString());
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_TRUE(dialogs_.errors().isEmpty()) << dialogs_.errors().join('\n').toStdString();
+}
