@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -106,8 +108,30 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
     form1_->setSessionWindow(formSession_.get());
     form1_->setProgressWindow(form3_.get());
     form1_->setViewerWindow(form2_.get());
-    // A kill, Ctrl+C or a logout ends the program as its close does.
-    signals_ = std::make_unique<platform::CloseOnSignals>([this] { form1_->close(); });
+    // A kill, Ctrl+C or a logout ends the program as its close does, whatever window is
+    // open: the modal windows' loops end first (the progress window's with the upload,
+    // through the main window's close), then the main window closes.
+    signals_ = std::make_unique<platform::CloseOnSignals>([this] {
+        endModalWindows();
+        form1_->close();
+    });
+}
+
+void Program::endModalWindows() {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == form3_.get()) {
+            return;  // the upload's window: the main window's close ends it
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(QDialog::Rejected);  // a message box answers as if closed
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal) {
+            qCWarning(lcApp) << "a modal window would not close:" << modal->objectName();
+            return;
+        }
+    }
 }
 
 Program::~Program() {

@@ -76,6 +76,10 @@ public:
     TfrmHelp& frmHelp() { return *frmHelp_; }
 
 private:
+    // Ends every modal window's loop but the upload's progress window (ended by the main
+    // window's close), innermost first. User-interface thread.
+    void endModalWindows();
+
     platform::Dialogs& dialogs_;
     ProgramState state_;
     // The one settings store of the program (any thread may use it).

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <csignal>
 #include <functional>
 
 #include "app/Unit1.h"
@@ -351,4 +352,20 @@ TEST_F(Viewer, NamesThePhotoAndShowsItsChoicesWhole) {
         EXPECT_EQ(right.top(), 380);
         EXPECT_EQ(right.bottom(), left.bottom());
     });
+}
+
+// SIGTERM (a kill, a logout) while the viewer is open ends its loop and the program's
+// soon after, the order saved.
+TEST_F(Viewer, SigtermWithTheViewerOpenEndsTheProgram) {
+    form().DropFiles({photo("a.jpg", 600, 400), photo("b.jpg", 600, 400)});
+    bool closed = false;
+    whileShown([&] {
+        ::raise(SIGTERM);
+        closed = QTest::qWaitFor([&] { return !viewer().isVisible(); }, 3000);
+    });
+    EXPECT_TRUE(closed) << "the viewer stayed open after SIGTERM";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form().isVisible(); }, 3000))
+        << "the main window stayed";
+    program_->shutdown();
+    EXPECT_EQ(testing_support::readFile(folders_.workFolder() + "Data.csv").count(".jpg"), 2);
 }
