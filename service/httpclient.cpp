@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
@@ -60,9 +62,48 @@ int stopWhenCancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_
     return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
 }
 
-// The proxy libcurl takes from the environment for the scheme, from the same variables
-// in the same order (libcurl never reads HTTP_PROXY in capitals).
-QString environmentProxy(bool tls) {
+// Whether the host is one no_proxy (or NO_PROXY) exempts, matched as libcurl matches
+// it: a list split at commas and blanks; "*" alone exempts every host; an entry names
+// the host itself or a domain it lies in (a leading dot ignored), letters' case aside,
+// or, for an address, a network it lies in ("10.0.0.0/8", "fd00::/8").
+bool exemptFromProxy(const QString& host) {
+    QString list = qEnvironmentVariable("no_proxy");
+    if (list.isEmpty()) {
+        list = qEnvironmentVariable("NO_PROXY");
+    }
+    const QString name = host.toLower();
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (QString entry : list.split(separators, Qt::SkipEmptyParts)) {
+        if (entry == QLatin1String("*")) {
+            return true;
+        }
+        entry = entry.toLower();
+        if (entry.contains(u'/')) {
+            const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
+            const QHostAddress address(name);
+            if (!address.isNull() && network.second >= 0 && address.isInSubnet(network)) {
+                return true;
+            }
+            continue;
+        }
+        if (entry.startsWith(u'.')) {
+            entry.remove(0, 1);
+        }
+        if (!entry.isEmpty() && (name == entry || name.endsWith(QLatin1Char('.') + entry))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The proxy a request to url goes through: the variable libcurl reads for the scheme
+// (libcurl never reads HTTP_PROXY in capitals), none for a host no_proxy exempts. It is
+// set on every request, so the proxy used is the one the user is shown and whose
+// credentials are kept.
+QString proxyFor(const QString& url, bool tls) {
+    if (exemptFromProxy(QUrl(url).host())) {
+        return {};
+    }
     const std::initializer_list<const char*> plain = {"http_proxy", "all_proxy", "ALL_PROXY"};
     const std::initializer_list<const char*> secure = {"https_proxy", "HTTPS_PROXY", "all_proxy",
                                                        "ALL_PROXY"};
@@ -373,8 +414,13 @@ HttpReply HttpClient::send(const HttpRequest& request) {
                          static_cast<unsigned long>(schemes != 0 ? schemes : CURLAUTH_ANY));
     };
     const QString host = hostOf(request.url);
-    const QString proxy = environmentProxy(tls);
+    const QString proxy = proxyFor(request.url, tls);
     const QString proxySite = QStringLiteral("proxy ") + proxy;
+    // The proxy set, never guessed again by libcurl ("" goes direct), nor any host
+    // exempted by it: proxyFor has decided.
+    const QByteArray proxySetting = proxy.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxySetting.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     if (const auto known = credentials_.find(host)) {
         apply(false, *known, credentials_.offeredSchemes(host));
     }

@@ -311,3 +311,31 @@ TEST_F(HttpGetTest, GarbageThroughTheTunnelIsAFailedConnectionNotACertificate) {
     EXPECT_EQ(proxy.connections(), 1);
     EXPECT_TRUE(dialogs_.errors().isEmpty()) << dialogs_.errors().join('\n').toStdString();
 }
+
+// The proxy used is the one named: a lab that no_proxy exempts goes direct and nothing
+// asks for the proxy's credentials; one it does not exempt goes through the proxy,
+// which is named when it asks.
+TEST_F(HttpGetTest, NoProxyIsHonouredAndTheProxyNamedAlike) {
+    labd::ServiceOptions options;
+    options.proxyCredentials = "ivan:secret";
+    Lab proxy(options);
+    Lab origin;
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
+    for (const char* exempt :
+         {"127.0.0.1", "lab.example, 127.0.0.1", ".127.0.0.1", "*", "127.0.0.0/8"}) {
+        const ScopedEnv bypass("no_proxy", exempt);
+        dialogs_.clear();
+        EXPECT_TRUE(get(origin.url(kFormats)).startsWith("9x13:")) << exempt;
+        EXPECT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 0) << exempt;
+    }
+    EXPECT_EQ(proxy.requests("format"), 0);
+    for (const char* other : {"lab.example", "27.0.0.1", "127.0.0.10", "10.0.0.0/8"}) {
+        const ScopedEnv bypass("no_proxy", other);
+        dialogs_.clear();
+        get(origin.url(kFormats));
+        ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1) << other;
+        EXPECT_EQ(dialogs_.shown()[0].text,
+                  QString::fromStdString("proxy|" + proxy.address() + "|labd proxy"))
+            << other;
+    }
+}
