@@ -43,6 +43,13 @@ TForm3::TForm3(platform::UrlOpener& urls, platform::Taskbar* taskbar, const QIma
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label1->setPalette(red);
 
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(place::Label2);
+    QFont plain(QStringLiteral("MS Sans Serif"));
+    plain.setPixelSize(12);
+    Label2->setFont(plain);
+
     auto* cancel = new HotArea("JvTransparentButton4", place::JvTransparentButton4,
                                QStringLiteral("Отмена"), this);
     connect(cancel, &HotArea::clicked, this, &TForm3::cancelRequested);
@@ -125,6 +132,8 @@ void TForm3::showEvent(QShowEvent* event) {
     Edit1->hide();
     // A new send, never the last one's ending: the window as the run starts it.
     setWindowTitle(kTitle);
+    Label2->clear();
+    Label2->show();
     Label1->setText(upload::messages::sessionWanted());
     Label1->setToolTip(upload::messages::sessionWanted());
     ProgressBar1->setPosition(0);
@@ -143,12 +152,14 @@ void TForm3::UpdateProgress(const upload::SendProgress& progress) {
     Label1->setText(progress.Caption);
     Label1->setToolTip(progress.Hint);
     setWindowTitle(progress.FormCaption);
+    Label2->setText(progress.FormCaption);
 }
 
 void TForm3::updateUi(upload::Phase phase, const QString& link) {
     const bool ended = phase == upload::Phase::Finished || phase == upload::Phase::Aborted;
     ProgressBar1->setVisible(!ended);
     ProgressBar2->setVisible(!ended);
+    Label2->setVisible(!ended);
     if (ended) {
         ProgressBar2->setShowInTaskbar(false);
     }

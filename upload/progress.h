@@ -65,6 +65,8 @@ protected:
 private:
     platform::UrlOpener& urls_;
     QLabel* Label1 = nullptr;
+    // The window's title (the row counter) where the customer sees it.
+    QLabel* Label2 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     TdwProgressBar* ProgressBar1 = nullptr;

@@ -11,6 +11,9 @@ namespace geometry::progress {
 
 inline constexpr QSize kWindow{397, 208};
 inline constexpr QRect Label1{20, 8, 369, 65};
+// The row counter ("Отправляется файл 2 из 3"), above the bars: the window has no
+// title bar to show it in.
+inline constexpr QRect Label2{20, 78, 357, 18};
 inline constexpr QRect JvTransparentButton4{172, 168, 101, 24};  // "ОТМЕНА"
 inline constexpr QRect Edit1{20, 107, 351, 19};
 inline constexpr QRect ProgressBar2{17, 132, 360, 17};

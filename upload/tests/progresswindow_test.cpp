@@ -253,6 +253,12 @@ TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
     progress.FormCaption = QStringLiteral("Отправляется файл 1 из 2");
     window.UpdateProgress(progress);
     EXPECT_EQ(window.windowTitle(), progress.FormCaption);
+    // The window has no title bar: the counter shows in it too.
+    auto* counter = window.findChild<QLabel*>(QStringLiteral("Label2"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->geometry(), place::Label2);
+    EXPECT_EQ(counter->text(), progress.FormCaption);
+    EXPECT_TRUE(counter->isVisible());
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Label1"))->toolTip(), progress.Hint);
     EXPECT_EQ(window.findChild<TdwProgressBar*>(QStringLiteral("ProgressBar1"))->Position(), 35);
 
@@ -261,6 +267,7 @@ TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
     window.updateUi(upload::Phase::Finished, link);
     auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
     EXPECT_TRUE(edit->isVisible());
+    EXPECT_FALSE(counter->isVisible());
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("ProgressBar1"))->isVisible());
     QTest::mouseClick(edit, Qt::LeftButton);
     EXPECT_EQ(urls.opened, QStringList{link});
@@ -278,6 +285,7 @@ TEST(ProgressWindow, ControlsInPlaceEscAsksToCancelAndTheLinkOpensAndCopies) {
     window.show();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
               upload::messages::sessionWanted());
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("Label2"))->text().isEmpty());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Идет отправка файлов..."));
     EXPECT_EQ(window.findChild<TdwProgressBar*>(QStringLiteral("ProgressBar1"))->Position(), 0);
     window.closeWindow();
