@@ -60,6 +60,40 @@ bool isSrgb(cmsHPROFILE profile) {
     return true;
 }
 
+// The most stages a profile's conversion may chain: a real profile's LUT has at most
+// five (curves, a matrix, curves, a table, curves), a float one a few more. Each stage
+// costs LittleCMS time as it builds and runs a transform, so a profile chaining
+// thousands of them in a small file would hold a print or the viewer for minutes.
+constexpr cmsUInt32Number kMostStages = 16;
+
+// Whether the profile's conversions are chains short enough to build and run. Only a
+// float conversion (a multiProcessElements tag) chains any number of stages; the
+// others hold five at the most. Its count is read from the tag's raw bytes, before
+// LittleCMS parses (and copies) every stage it names.
+bool boundedChains(cmsHPROFILE profile) {
+    const cmsTagSignature tables[] = {cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag,
+                                      cmsSigDToB3Tag, cmsSigBToD0Tag, cmsSigBToD1Tag,
+                                      cmsSigBToD2Tag, cmsSigBToD3Tag};
+    for (const cmsTagSignature tag : tables) {
+        if (!cmsIsTag(profile, tag)) {
+            continue;
+        }
+        // The type, 4 bytes reserved, the channels in and out, the count of elements.
+        unsigned char head[16] = {};
+        if (cmsReadRawTag(profile, tag, head, sizeof head) < sizeof head) {
+            return false;
+        }
+        const cmsUInt32Number type =
+            (cmsUInt32Number{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        const cmsUInt32Number count =
+            (cmsUInt32Number{head[12]} << 24) | (head[13] << 16) | (head[14] << 8) | head[15];
+        if (type == cmsSigMultiProcessElementType && count > kMostStages) {
+            return false;
+        }
+    }
+    return true;
+}
+
 cmsHTRANSFORM transformToSrgb(const QByteArray& icc, Channels channels) {
     const Profile profile = openProfile(icc);
     const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
@@ -110,6 +144,11 @@ std::optional<ColourSource> colourSource(const QString& path, const QByteArray& 
     }
     if (channels == Channels::Rgb && isSrgb(profile.get())) {
         return std::nullopt;  // its numbers are sRGB already
+    }
+    if (!boundedChains(profile.get())) {
+        qCWarning(lcImages) << path << ": its colour profile chains more conversion stages"
+                            << "than a profile needs and is ignored";
+        return std::nullopt;
     }
     // A profile whose tags do not make a transform (a broken tag, a curve that does
     // not read) is as good as none.

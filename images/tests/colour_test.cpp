@@ -3,6 +3,7 @@
 #include <vips/vips8>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "images/colour.h"
 #include "images/layout.h"
 #include "images/prepare.h"
 #include "images/preview.h"
@@ -402,4 +404,60 @@ TEST(Colour, ACmykPhotosProfileIsApplied) {
     EXPECT_FALSE(images::preparePrint(tagged, kFormat, QStringLiteral("С полями")) == asBefore);
     // libvips's own conversion, which the tagged photo got before, is visibly off them.
     EXPECT_GT(deltaE(printedLab(untagged), expected).mean, 3.0);
+}
+
+namespace {
+
+// An input profile whose conversion is a chain of stages (matrices in its float DToB0
+// tag), each of which costs LittleCMS time as it builds and runs the transform: a
+// small file that could keep a print, the list's hint or the viewer busy for minutes.
+QByteArray chainedProfile(int stages) {
+    const Profile profile(cmsCreateProfilePlaceholder(nullptr), cmsCloseProfile);
+    cmsSetProfileVersion(profile.get(), 4.3);
+    cmsSetDeviceClass(profile.get(), cmsSigInputClass);
+    cmsSetColorSpace(profile.get(), cmsSigRgbData);
+    cmsSetPCS(profile.get(), cmsSigXYZData);
+    const cmsFloat64Number toXyz[9] = {0.4361, 0.3851, 0.1431, 0.2225, 0.7169,
+                                       0.0606, 0.0139, 0.0971, 0.7141};
+    const cmsFloat64Number same[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    cmsPipeline* chain = cmsPipelineAlloc(nullptr, 3, 3);
+    for (int i = 0; i < stages; ++i) {
+        cmsPipelineInsertStage(chain, cmsAT_END,
+                               cmsStageAllocMatrix(nullptr, 3, 3, i == 0 ? toXyz : same, nullptr));
+    }
+    // The 16-bit tag a v4 input profile must carry: one stage of curves.
+    const cmsFloat64Number gamma[1] = {1.0};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 1, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsPipeline* plain = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(plain, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+    cmsFreeToneCurve(curve);
+    // For the perceptual and the relative colorimetric intent.
+    for (const auto& [floats, sixteen] :
+         {std::pair{cmsSigDToB0Tag, cmsSigAToB0Tag}, std::pair{cmsSigDToB1Tag, cmsSigAToB1Tag}}) {
+        EXPECT_TRUE(cmsWriteTag(profile.get(), floats, chain));
+        EXPECT_TRUE(cmsWriteTag(profile.get(), sixteen, plain));
+    }
+    cmsPipelineFree(chain);
+    cmsPipelineFree(plain);
+    const cmsCIEXYZ d50 = {0.9642, 1.0, 0.8249};
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &d50);
+    return saved(profile.get());
+}
+
+}  // namespace
+
+// A profile whose conversion is a chain of thousands of stages is ignored at once, with
+// the photo printed as an untagged one; a chain of a few stages still converts.
+TEST(Colour, AProfileOfThousandsOfStagesIsIgnoredAtOnce) {
+    const QByteArray hostile = chainedProfile(4000);
+    ASSERT_FALSE(hostile.isEmpty());
+    ASSERT_LT(hostile.size(), images::kLargestProfile);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(
+        images::colourSource(QStringLiteral("hostile.jpg"), hostile, images::Channels::Rgb));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(
+        images::colourSource(QStringLiteral("few.jpg"), chainedProfile(3), images::Channels::Rgb));
 }
