@@ -1,8 +1,10 @@
 #include "app/singleinstance.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSaveFile>
 #include <QThread>
 
 #include "app/log.h"
@@ -54,6 +56,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& photos) {
     for (;;) {
         const platform::ProcessLock::Result lock = lock_->tryLock();
         if (lock == platform::ProcessLock::Result::Taken) {
+            takeUpKept();
             listen();
             return Claim::First;
         }
@@ -155,10 +158,16 @@ void SingleInstance::serve(QLocalSocket* socket) {
             }
         }
         buffer->clear();
-        // Answered at once; the photos wait until the program can take them.
+        // Answered at once, once kept on disk; the photos wait until the program can
+        // take them, and a program that ends before leaves them to the next start.
+        waiting_.push_back(std::move(photos));
+        if (!keepWaiting()) {
+            waiting_.pop_back();
+            socket->abort();  // the other start tells its customer no one answered
+            return;
+        }
         socket->write("ok\n");
         socket->flush();
-        waiting_.push_back(std::move(photos));
         QTimer::singleShot(0, this, &SingleInstance::deliverWaiting);
     });
 }
@@ -183,6 +192,47 @@ void SingleInstance::deliverWaiting() {
         const QStringList photos = std::move(waiting_.front());
         waiting_.pop_front();
         deliver_(photos);
+        keepWaiting();
     }
     retry_.stop();
+}
+
+QString SingleInstance::keptPath() const {
+    return socketPath_ + QStringLiteral(".waiting");
+}
+
+bool SingleInstance::keepWaiting() {
+    if (waiting_.empty()) {
+        return !QFile::exists(keptPath()) || QFile::remove(keptPath());
+    }
+    // One list a line, its photos separated by a NUL (no path holds one).
+    QByteArray bytes;
+    for (const QStringList& photos : waiting_) {
+        bytes += photos.join(QChar(0)).toUtf8() + '\n';
+    }
+    QSaveFile file(keptPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcApp) << "photos handed over cannot be kept in" << keptPath() << ":"
+                         << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::takeUpKept() {
+    QFile file(keptPath());
+    if (!file.exists()) {
+        return;
+    }
+    if (file.size() > limits_.messageBytes * limits_.connections ||
+        !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcApp) << "the photos kept in" << keptPath() << "cannot be read";
+        return;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            waiting_.push_back(QString::fromUtf8(line).split(QChar(0), Qt::SkipEmptyParts));
+        }
+    }
+    qCInfo(lcApp) << "photos handed to the program before it ended:" << waiting_.size() << "lists";
 }

@@ -15,8 +15,9 @@
 // One program per user. The first start takes a lock file in the private working folder
 // for its whole life (platform::ProcessLock) and at once listens on a socket beside it; a later
 // start hands its photos over there and ends, so two processes never write one order. A hand-over
-// is answered as soon as it has arrived, whatever the program is doing (a start-up message, a
-// format download); its photos are given to the program when it can take them (no modal window up).
+// is answered as soon as it has arrived and is kept on disk, whatever the program is doing (a
+// start-up message, a format download); its photos are given to the program when it can take them
+// (no modal window up), or to the next start when the program ends before.
 // User-interface thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -55,6 +56,12 @@ public:
     static QString noAnswerMessage();
 
 private:
+    // The photos handed over and not yet given to the program, kept beside the socket
+    // (socket path + ".waiting") until given, so that a program that ends before it
+    // takes them leaves them to the next start.
+    QString keptPath() const;
+    bool keepWaiting();
+    void takeUpKept();
     bool handOver(const QStringList& photos, const QDeadlineTimer& deadline);
     void listen();
     void serve(QLocalSocket* socket);

@@ -296,3 +296,35 @@ TEST(OneProgram, TheHandOverSocketIsBoundedAndAnswersAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 5000));
     EXPECT_EQ(delivered.front(), (QStringList{"/p/a.jpg", "/p/b.jpg"}));
 }
+
+// Photos handed to a program that ends before it can take them are not lost: the next
+// start takes them up and gives them to its program.
+TEST(OneProgram, PhotosHandedToAProgramThatEndsGoToTheNextStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("instance.socket"));
+    {
+        SingleInstance first(path);
+        ASSERT_EQ(first.claim({}), SingleInstance::Claim::First);
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(path);
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("/p/Море.jpg\n/p/b.jpg\n\n");
+        socket->flush();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, 5000));
+        EXPECT_EQ(socket->readLine(), "ok\n");
+    }  // the program ends without having taken them
+    for (const bool left : {true, false}) {
+        SingleInstance next(path);
+        ASSERT_EQ(next.claim({}), SingleInstance::Claim::First);
+        std::vector<QStringList> delivered;
+        next.deliverTo([] { return true; },
+                       [&](const QStringList& photos) { delivered.push_back(photos); });
+        if (left) {
+            ASSERT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(delivered.front(),
+                      (QStringList{QStringLiteral("/p/Море.jpg"), QStringLiteral("/p/b.jpg")}));
+        } else {
+            EXPECT_TRUE(delivered.empty()) << "photos given twice";
+        }
+    }
+}
