@@ -11,27 +11,10 @@ cd "$(dirname "$0")/.."
 runs="${1:-3}"
 copies="${2:-30}"
 
-scripts/install-missing.sh lomiri-wallpapers-20.04 python3 bc
-scripts/setup.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --parallel "$(nproc)" --target korvella-tool labd >/dev/null
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-photo=/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg
-tool=build-bench/tools/korvella-tool
+. bench/line_setup.sh
 args=(--format 10x15 --in-flight 8)
 for _ in $(seq "$copies"); do args+=("$photo"); done
 
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
 wait_port() {
   for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.1; done
 }
