@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -20,4 +21,15 @@ CommandRun runCommand(Command command, const QStringList& args) {
     out.flush();
     err.flush();
     return run;
+}
+
+// The environment of korvella-tool started as a process of its own by a test. Its leak
+// check is the in-process tests' (the same commands): a child once reported an
+// allocation of OpenSSL's own at its exit, under load, which no such test is about.
+inline QProcessEnvironment toolProcessEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(
+        QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    return environment;
 }

@@ -176,18 +176,11 @@ TEST_F(SendCommand, RetryAnswersAFailedRowAfterAMoment) {
 
 namespace {
 
-// The tool as a process of its own, which a test may kill. Its leak check is the
-// in-process tests' (the same commands): a child's exit here once reported an
-// allocation of OpenSSL's own at exit, under load, which is not what these tests are
-// about.
+// The tool as a process of its own, which a test may kill.
 struct ToolProcess {
     QProcess process;
     void start(const QStringList& args) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(
-            QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(toolProcessEnvironment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(KORVELLA_TOOL_BINARY), QStringList{"send"} + args);
     }

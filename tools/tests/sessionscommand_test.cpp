@@ -55,12 +55,7 @@ TEST(SessionsCommand, AListShowsWhatAnotherProcessStored) {
     EXPECT_TRUE(service::listSessions(sessions).isEmpty());
 
     QProcess other;
-    // The child's leak check is the in-process tests' (see the send command's tests).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(
-        QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    other.setProcessEnvironment(environment);
+    other.setProcessEnvironment(toolProcessEnvironment());
     other.start(QStringLiteral(KORVELLA_TOOL_BINARY),
                 {QStringLiteral("sessions"), QStringLiteral("--new"), QStringLiteral("--host"),
                  QString::fromStdString(lab.address())});
