@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
             timer.start();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
             QApplication::sendEvent(&viewer, &press);
+            // The photo is decoded off the window's thread; the time runs until it shows.
+            while (viewer.opening()) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
             viewer.repaint();
             times.push_back(timer.nsecsElapsed());
         }

@@ -16,6 +16,8 @@ struct TFormatsRecord {
     quint16 Width_px = 0;
     quint16 Height_px = 0;
     quint16 DPI_Min = 0;
+
+    bool operator==(const TFormatsRecord&) const = default;
 };
 
 // The catalogue, in the order the settings store lists the formats. A name's position

@@ -19,6 +19,7 @@
 #include "order/choices.h"
 #include "order/ordertable.h"
 #include "order/resolution.h"
+#include "platform/background.h"
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/hotarea.h"
@@ -243,13 +244,17 @@ TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* p
     actFirst->setObjectName(QStringLiteral("actFirst"));
     actFirst->setEnabled(false);
 
+    connect(&openingWatch_, &QFutureWatcher<Opened>::finished, this, &TForm2::opened);
+
     // Window keys come before the focused control's.
     for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
     }
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2() {
+    dropOpening();
+}
 
 void TForm2::setCommands(const ViewerCommands& commands) {
     commands_ = commands;
@@ -327,6 +332,14 @@ void TForm2::UpdateForm(bool upd) {
     FileName->setGeometry(namePlace);
     FileName->setText(FileName->fontMetrics().elidedText(QFileInfo(row.file).fileName(),
                                                          Qt::ElideMiddle, namePlace.width()));
+    if (!upd) {
+        // The cache is the last photo's: a preview made later (a format picked) must not
+        // show it. A decode of another row is dropped.
+        CacheBitmap = images::PreviewCache();
+        if (opening_ != nullptr && opening_->file != row.file) {
+            dropOpening();
+        }
+    }
     // No format or how-to-print choice of today's lists: no preview to make.
     if (format == nullptr || DBComboBox2->currentIndex() < 0) {
         shown_ = images::Picture24();
@@ -343,42 +356,103 @@ void TForm2::UpdateForm(bool upd) {
 void TForm2::OpenBitmap(const QString& FileName, const formats::TFormatsRecord& Format,
                         const QString& How) {
     if (!QFileInfo::exists(FileName)) {
+        dropOpening();
         reject();
         return;
     }
-    const BusyCursor busy;
-    // The rows before and after are decoded meanwhile, for PgUp and PgDn.
-    const auto decodeNeighbours = [this, &FileName] {
-        const order::OrderTable& table = services_.Data;
-        const int at = table.position();
-        QStringList around;
-        for (const int other : {at + 1, at - 1}) {
-            if (other >= 0 && other < table.rowCount()) {
-                around << table.row(other).file;
+    if (opening_ != nullptr && opening_->file == FileName) {
+        return;  // on its way; it is laid out with the lists' choices as they are then
+    }
+    dropOpening();
+    CacheBitmap = images::PreviewCache();
+    shown_ = images::Picture24();
+    Image2->update();
+
+    auto opening = std::make_shared<Opening>();
+    opening->file = FileName;
+    opening->format = Format;
+    opening->how = How;
+    opening_ = opening;
+    busy_.emplace();
+    openingWatch_.setFuture(platform::runComputation([opening, ahead = ahead_] {
+        Opened result;
+        result.opening = opening;
+        if (!opening->wanted) {
+            return result;  // dropped before it began
+        }
+        try {
+            if (std::optional<images::PreviewCache> ready = ahead->take(opening->file)) {
+                result.cache = std::move(*ready);
+            } else {
+                result.cache = images::openPreviewCache(opening->file);
             }
+            result.preview = images::previewOf(result.cache, opening->format, opening->how, true);
+        } catch (const images::PrepareError& e) {
+            result.cache = images::PreviewCache();
+            result.error = e.text();
         }
-        ahead_.prepare(around);
-    };
-    try {
-        if (std::optional<images::PreviewCache> ready = ahead_.take(FileName)) {
-            CacheBitmap = std::move(*ready);
-        } else {
-            CacheBitmap = images::openPreviewCache(FileName);
-        }
-        decodeNeighbours();
-        shown_ = images::previewOf(CacheBitmap, Format, How, true);
-    } catch (const images::PrepareError& e) {
-        decodeNeighbours();
-        qCWarning(lcImages) << "no preview:" << e.text();
-        CacheBitmap = images::PreviewCache();
-        shown_ = images::Picture24();
+        return result;
+    }));
+}
+
+void TForm2::opened() {
+    Opened result = openingWatch_.result();
+    if (result.opening == nullptr || result.opening != opening_) {
+        return;  // dropped: the window closed or moved on meanwhile
+    }
+    opening_.reset();
+    busy_.reset();
+    prepareNeighbours();
+    if (result.error) {
+        qCWarning(lcImages) << "no preview:" << *result.error;
         Image2->update();
         services_.dialogs.showError(
             QStringLiteral("Файл %1 не удалось открыть для просмотра:\r\n%2")
-                .arg(FileName, e.text()));
+                .arg(result.opening->file, *result.error));
         return;
     }
+    CacheBitmap = std::move(result.cache);
+    // The lists may have changed while the photo was decoded.
+    const formats::TFormatsRecord* format = selectedFormat();
+    if (format == nullptr || DBComboBox2->currentIndex() < 0) {
+        shown_ = images::Picture24();
+    } else if (*format == result.opening->format &&
+               DBComboBox2->currentText() == result.opening->how) {
+        shown_ = std::move(result.preview);
+    } else {
+        try {
+            shown_ = images::previewOf(CacheBitmap, *format, DBComboBox2->currentText(), true);
+        } catch (const images::PrepareError& e) {
+            qCWarning(lcImages) << "no preview:" << e.text();
+            shown_ = images::Picture24();
+        }
+    }
     Image2->update();
+}
+
+void TForm2::dropOpening() {
+    if (opening_ != nullptr) {
+        opening_->wanted = false;
+        opening_.reset();
+    }
+    busy_.reset();
+}
+
+void TForm2::done(int result) {
+    dropOpening();
+    QDialog::done(result);
+}
+
+void TForm2::prepareNeighbours() {
+    const order::OrderTable& table = services_.Data;
+    const int at = table.position();
+    QStringList around;
+    for (const int other : {at + 1, at - 1}) {
+        if (other >= 0 && other < table.rowCount()) {
+            around << table.row(other).file;
+        }
+    }
+    ahead_->prepare(around);
 }
 
 void TForm2::UpdateBitmap(const QString& FileName, const formats::TFormatsRecord& Format,

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "formats/formatsrecord.h"
 #include "images/preview.h"
 #include "images/previewahead.h"
+#include "platform/busycursor.h"
 
 class QAction;
 class QComboBox;
@@ -45,7 +49,8 @@ struct ViewerCommands {
 // and a counter that write straight into the row, a red warning when the photo is too
 // coarse for its format, moving through the order, deleting, turning the preview.
 // It keeps no data of its own but the photo's cache. Created once at start-up and shown
-// modally; lives until the program ends. User-interface thread only.
+// modally; lives until the program ends. User-interface thread only; a photo is decoded
+// on the computation pool while the window stays responsive (busy cursor, Esc, moving on).
 class TForm2 : public QDialog {
     Q_OBJECT
 
@@ -62,12 +67,15 @@ public:
     // Shows the current row: upd false opens the photo anew, true rebuilds the preview
     // from the cache.
     void UpdateForm(bool upd);
-    // A photo's cache and preview made anew; the viewer closes when the file is gone.
+    // A photo's cache and preview made anew, off the window's thread: the preview shows
+    // once decoded; the viewer closes when the file is gone.
     void OpenBitmap(const QString& FileName, const formats::TFormatsRecord& Format,
                     const QString& How);
     // The preview rebuilt from the cache (opened first when there is none).
     void UpdateBitmap(const QString& FileName, const formats::TFormatsRecord& Format,
                       const QString& How);
+    // A photo is being decoded for the preview.
+    bool opening() const { return opening_ != nullptr; }
     void actRotateLeftExecute();
     void actRotateRightExecute();
 
@@ -76,6 +84,9 @@ public:
     // The cache's proportion (1600 over the turned photo's width).
     float previewProportion() const { return CacheBitmap.proportion; }
 
+    // Closing drops the decode under way.
+    void done(int result) override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +94,25 @@ protected:
 
 private:
     class PreviewBox;
+    // A decode under way: the photo, the choices its preview is made for, and whether
+    // the window still wants it (a decode not yet begun when it is dropped never runs).
+    struct Opening {
+        QString file;
+        formats::TFormatsRecord format;
+        QString how;
+        std::atomic<bool> wanted{true};
+    };
+    // What a decode hands back to the window.
+    struct Opened {
+        std::shared_ptr<Opening> opening;
+        images::PreviewCache cache;
+        images::Picture24 preview;  // for the Opening's format and how
+        std::optional<QString> error;
+    };
+    void opened();
+    void dropOpening();
+    // The rows before and after are decoded meanwhile, for PgUp and PgDn.
+    void prepareNeighbours();
     // Writes a list's choice into the current row and saves it.
     void writeChoice(int field, const QString& value);
     // The counter's value into the row, when the customer changed it and it differs.
@@ -105,8 +135,12 @@ private:
     ViewerServices services_;
     ViewerCommands commands_;
     images::PreviewCache CacheBitmap;
-    // The neighbours' caches, decoded while a photo is shown.
-    images::PreviewAhead ahead_;
+    std::shared_ptr<Opening> opening_;
+    QFutureWatcher<Opened> openingWatch_;
+    std::optional<platform::BusyCursor> busy_;  // while a photo is decoded
+    // The neighbours' caches, decoded while a photo is shown; shared with the decodes,
+    // which may outlive the window.
+    std::shared_ptr<images::PreviewAhead> ahead_ = std::make_shared<images::PreviewAhead>();
     images::Picture24 shown_;
     PreviewBox* Image2 = nullptr;
     QLabel* Label9 = nullptr;

@@ -242,6 +242,9 @@ int main(int argc, char** argv) {
     const auto view = [&](const char* file, const std::function<void(TForm2&)>& shots) {
         program.state().Data.locate(folder.filePath(QString::fromUtf8(file)));
         QTimer::singleShot(800, &program.form2(), [&] {
+            while (program.form2().opening()) {  // the photo decodes off the window's thread
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            }
             shots(program.form2());
             program.form2().reject();
         });

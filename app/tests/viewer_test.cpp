@@ -5,13 +5,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "app/Unit1.h"
 #include "app/application.h"
@@ -19,6 +22,7 @@
 #include "app/tests/appfixture.h"
 #include "images/ShowImage.h"
 #include "images/prepare.h"
+#include "images/preview.h"
 #include "platform/hotarea.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/recordingurlopener.h"
@@ -58,10 +62,12 @@ protected:
         bool ran = false;
         // A real timer: it fires after the steps the opening posted.
         QTimer::singleShot(50, &viewer(), [&] {
-            // The viewer shows its row first.
-            for (int i = 0; i < 500 && viewer().windowTitle() != table().current().file; ++i) {
-                QTest::qWait(10);
-            }
+            // The viewer shows its row first, its photo decoded.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return viewer().windowTitle() == table().current().file && !viewer().opening();
+                },
+                5000));
             ran = true;
             what();
             if (viewer().isVisible()) {
@@ -79,6 +85,20 @@ protected:
         EXPECT_TRUE(ran);
     }
     QLabel* warning() { return control<QLabel>(viewer(), "Label9"); }
+    // The preview the viewer makes of a photo on opening it.
+    images::Picture24 openedPreview(const QString& path, const char* format) {
+        for (const formats::TFormatsRecord& record : program_->state().Formats) {
+            if (record.Name == QString::fromUtf8(format)) {
+                return images::previewOf(images::openPreviewCache(path), record,
+                                         table().current().param, true);
+            }
+        }
+        ADD_FAILURE() << "no format " << format;
+        return {};
+    }
+    void waitForThePreview() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer().opening(); }, 5000));
+    }
 
     testing_support::UserFolders folders_;
     ScriptedDialogs dialogs_;
@@ -236,15 +256,24 @@ TEST_F(Viewer, ATurnedPreviewShowsCentredInTheBox) {
 }
 
 // A row whose format the catalogue no longer has: that list shows no choice, and no
-// verdict or preview is made until the customer picks one.
+// verdict or preview is made until the customer picks one; the preview then is of
+// that row's photo, not of the one shown before.
 TEST_F(Viewer, AFormatTheCatalogueLacksShowsNoChoiceAndNoPreview) {
-    form().DropFiles({photo("a.jpg", 880, 600)});
+    const QString shownFirst = photo("a.jpg", 1800, 1200);
+    const QString lacking = photo("b.jpg", 880, 600);
+    form().DropFiles({shownFirst, lacking});
     // The lab dropped the format: the row keeps the name (as a stored order would).
+    ASSERT_TRUE(table().locate(lacking));
     order::OrderRow row = table().current();
     row.format = QStringLiteral("50x70");
-    table().deleteRows(0, 0);
+    table().deleteRows(table().position(), table().position());
     table().appendSorted(row, order::Field::File, true);
+    ASSERT_TRUE(table().locate(shownFirst));
     whileShown([&] {
+        EXPECT_FALSE(viewer().previewBitmap().isNull());
+        QTest::keyClick(&viewer(), Qt::Key_PageDown);
+        ASSERT_EQ(viewer().windowTitle(), lacking);
+        waitForThePreview();
         auto* formats = control<QComboBox>(viewer(), "DBComboBox1");
         EXPECT_EQ(formats->currentIndex(), -1);
         EXPECT_FALSE(warning()->isVisible());
@@ -253,8 +282,92 @@ TEST_F(Viewer, AFormatTheCatalogueLacksShowsNoChoiceAndNoPreview) {
         QTest::keyClick(formats, Qt::Key_Down);  // the first format
         EXPECT_EQ(table().current().format, QStringLiteral("10x15"));
         EXPECT_TRUE(warning()->isVisible());
-        EXPECT_FALSE(viewer().previewBitmap().isNull());
+        waitForThePreview();
+        EXPECT_EQ(viewer().previewBitmap().bytes, openedPreview(lacking, "10x15").bytes);
     });
+}
+
+namespace {
+
+// Every thread of the computation pool held until release: a photo's decode waits as
+// behind a slow one.
+class HeldPool {
+public:
+    HeldPool() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        threads_ = pool->maxThreadCount();
+        for (int i = 0; i < threads_; ++i) {
+            pool->start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(threads_);
+    }
+    ~HeldPool() { release(); }
+    void release() {
+        if (!released_) {
+            released_ = true;
+            gate_.release(threads_);
+        }
+    }
+
+private:
+    int threads_ = 0;
+    bool released_ = false;
+    QSemaphore started_;
+    QSemaphore gate_;
+};
+
+bool busyCursorShown() {
+    return QGuiApplication::overrideCursor() != nullptr &&
+           QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+}  // namespace
+
+// A photo is decoded off the window's thread: while it decodes the busy cursor shows and
+// the window answers; moving on drops the decode under way (the next row's preview is
+// shown, not the last one's), and Esc closes the window at once and drops it.
+TEST_F(Viewer, TheWindowAnswersWhileAPhotoDecodes) {
+    const QString first = photo("a.jpg", 1800, 1200);
+    const QString second = photo("b.jpg", 880, 600);
+    form().DropFiles({first, second});
+    ASSERT_TRUE(table().locate(first));
+    auto* list = control<QTableView>(form(), "DBGrid1");
+
+    std::optional<HeldPool> held(std::in_place);
+    bool ran = false;
+    QTimer::singleShot(50, &viewer(), [&] {
+        ran = QTest::qWaitFor([&] { return viewer().windowTitle() == first; }, 3000);
+        EXPECT_TRUE(viewer().opening());
+        EXPECT_TRUE(busyCursorShown());
+        QTest::keyClick(&viewer(), Qt::Key_PageDown);
+        EXPECT_EQ(viewer().windowTitle(), second);
+        EXPECT_TRUE(viewer().previewBitmap().isNull());
+        held.reset();
+        waitForThePreview();
+        EXPECT_FALSE(busyCursorShown());
+        EXPECT_EQ(viewer().previewBitmap().bytes, openedPreview(second, "10x15").bytes);
+
+        held.emplace();
+        QTest::keyClick(&viewer(), Qt::Key_PageUp);
+        EXPECT_TRUE(viewer().opening());
+        EXPECT_TRUE(busyCursorShown());
+        QTest::keyClick(&viewer(), Qt::Key_Escape);
+        EXPECT_FALSE(viewer().isVisible());
+        EXPECT_FALSE(viewer().opening());
+        EXPECT_FALSE(busyCursorShown());
+    });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(ran);
+    // The dropped decode ends without a word or a picture.
+    held.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_TRUE(viewer().previewBitmap().isNull());
+    EXPECT_TRUE(dialogs_.shown().empty());
 }
 
 // The viewer opens with the focus on itself, wherever it was when it last closed: the
