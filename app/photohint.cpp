@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QThreadPool>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/log.h"
 #include "images/prepare.h"
 #include "images/thumbnail.h"
+#include "platform/background.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void PhotoHint::showFor(const QString& path, const QString& text, const QPoint& 
     if (!made_.contains(path) && !asked_.contains(path)) {
         asked_.insert(path);
         QPointer<PhotoHint> self(this);
-        QThreadPool::globalInstance()->start([self, path] {
+        platform::runComputation([self, path] {
             const QImage picture = decoded(path);
             QMetaObject::invokeMethod(
                 qApp,

@@ -10,11 +10,14 @@
 // upload's worker thread (TSendFilesTask) is the one thread of its own.
 namespace platform {
 
-// Work that keeps a core busy (decoding, preparing prints): the global pool, as many
-// threads as cores.
+// Work that keeps a core busy (decoding, preparing prints): a pool of as many threads as
+// cores. Not Qt's global pool: Qt converts and scales a large QImage (a paint of the
+// viewer's preview) on that one and waits for it, so a decode there held the window.
+QThreadPool& computationPool();
+
 template <typename Work>
 auto runComputation(Work&& work) {
-    return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Work>(work));
+    return QtConcurrent::run(&computationPool(), std::forward<Work>(work));
 }
 
 // Work that waits on the network (a fetch from the lab): a pool of its own, so that a

@@ -23,6 +23,7 @@
 #include "images/ShowImage.h"
 #include "images/prepare.h"
 #include "images/preview.h"
+#include "platform/background.h"
 #include "platform/hotarea.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/recordingurlopener.h"
@@ -294,7 +295,7 @@ namespace {
 class HeldPool {
 public:
     HeldPool() {
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = &platform::computationPool();
         threads_ = pool->maxThreadCount();
         for (int i = 0; i < threads_; ++i) {
             pool->start([this] {
@@ -364,7 +365,7 @@ TEST_F(Viewer, TheWindowAnswersWhileAPhotoDecodes) {
     ASSERT_TRUE(ran);
     // The dropped decode ends without a word or a picture.
     held.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    platform::computationPool().waitForDone();
     QTest::qWait(50);
     EXPECT_TRUE(viewer().previewBitmap().isNull());
     EXPECT_TRUE(dialogs_.shown().empty());

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QTcpServer>
-#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "labd/tests/labfixture.h"
+#include "platform/background.h"
 #include "platform/error.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scopedenv.h"
@@ -351,8 +351,8 @@ TEST(Run, ARowsTextComesFirstAndAStopLeavesPrintsAheadBehind) {
         files << folders.root() + u'/' + QString::fromLatin1(name);
         testing_support::writeFile(files.back(), "a photo");
     }
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    platform::computationPool().setMaxThreadCount(
+        std::max(4, platform::computationPool().maxThreadCount()));
     auto gate = std::make_shared<PrintGate>();
     const QString second = files[1];
     const QString third = files[2];
