@@ -7,64 +7,42 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWindow>
-#include <algorithm>
-#include <atomic>
-#include <exception>
 #include <utility>
 #include <vector>
 
-#include "app/application.h"
 #include "app/artwork/jpegcodec.h"
 #include "app/artwork/windowgeometry.h"
 #include "app/help.h"
 #include "app/labbanner.h"
+#include "app/lastfolder.h"
 #include "app/log.h"
 #include "app/orderlistpanel.h"
-#include "app/photohint.h"
 #include "app/uploadsteps.h"
 #include "app/usagehints.h"
 #include "formats/catalogue.h"
 #include "formats/messages.h"
 #include "images/ShowImage.h"
-#include "images/prepare.h"
 #include "order/addfile.h"
-#include "order/listrules.h"
 #include "order/orderlistmodel.h"
-#include "platform/background.h"
-#include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/hotarea.h"
-#include "platform/settingsstore.h"
 #include "platform/urlopener.h"
 #include "platform/windowfont.h"
 #include "platform/workfolder.h"
 #include "service/Session.h"
-#include "service/httpclient.h"
 #include "service/labaddress.h"
-#include "service/sessions.h"
 #include "upload/progress.h"
 #include "upload/sendtask.h"
 
@@ -119,7 +97,7 @@ void TForm1::FormCreate() {
 
         BuildFormatChoices();
         BuildCountChoices();
-        DBGrid1->viewport()->setAttribute(Qt::WA_AlwaysShowToolTips);
+        list_->view()->viewport()->setAttribute(Qt::WA_AlwaysShowToolTips);
 
         OpenOrderTable();
         DataSource1DataChange();
@@ -154,37 +132,15 @@ void TForm1::Terminate() {
 void TForm1::LoadFormats(bool Force) {
     // A stored catalogue that does not read is fetched anew, as at a first start; one
     // that still does not read leaves none, and the program ends as without formats.
-    formats::LoadFormatsForStart(Force, Formats, catalogueServices());
-}
-
-formats::CatalogueServices TForm1::catalogueServices() {
-    return {[this](const QString& url) { return FetchShowingNote(url); }, services_.store, dialogs_,
-            services_.serviceHost, services_.serviceWebAddress};
+    formats::LoadFormatsForStart(Force, Formats, services_.catalogue);
 }
 
 void TForm1::actUpdateFormatsExecute() {
-    // A failed update tells the customer once (the failing step's own message) and
-    // keeps the catalogue the program had: the program goes on with it.
-    const formats::CatalogueServices catalogue = catalogueServices();
-    if (!formats::DownloadFormats(catalogue)) {
-        qCWarning(lcApp) << "the format update failed; the catalogue stays";
-        return;
+    // A failed update has told the customer once; the program goes on with the
+    // catalogue it had.
+    if (state_.updateFormats(services_.catalogue)) {
+        BuildFormatChoices();
     }
-    formats::TFormats fresh;
-    try {
-        formats::LoadFormats(false, fresh, catalogue);
-    } catch (const formats::ConversionError& e) {
-        qCWarning(lcApp) << "the updated formats do not read:" << e.what();
-        dialogs_.showError(e.text());
-        return;
-    }
-    if (fresh.empty()) {
-        return;  // the load has said why
-    }
-    Formats = std::move(fresh);
-    BuildFormatChoices();
-    // The rows' verdicts follow the new catalogue.
-    Data.refresh();
 }
 
 void TForm1::FormDestroy() {
@@ -219,11 +175,8 @@ void TForm1::DataSource1DataChange() {
     SwitchLayout(false);
     FollowCursor();
     Label1->setText(QString::number(Data.rowCount()));
-    DBGrid1->setEnabled(rows);
+    list_->rowsChanged(rows);
     actSend->setEnabled(rows);
-    for (QMenu* submenu : {N5, N6, N7}) {
-        submenu->menuAction()->setVisible(rows);
-    }
     if (isVisible()) {
         actPrev->setEnabled(Data.position() != 0);
         actFirst->setEnabled(Data.position() != 0);
@@ -232,107 +185,8 @@ void TForm1::DataSource1DataChange() {
     }
 }
 
-namespace {
-
-// Says that the program is waiting for the lab; closing it gives the wait up.
-class DownloadNote : public QDialog {
-public:
-    explicit DownloadNote(std::atomic<bool>& cancelled) : cancelled_(cancelled) {
-        setObjectName(QStringLiteral("DownloadNote"));
-        setWindowTitle(applicationTitle());
-        setWindowModality(Qt::ApplicationModal);
-        auto* text = new QLabel(QStringLiteral("Загрузка форматов печати из фотолаборатории…\n"
-                                               "Закройте это окно, чтобы прервать загрузку."),
-                                this);
-        text->setMargin(16);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(text);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        cancelled_ = true;
-        QDialog::closeEvent(event);
-    }
-    void reject() override {
-        cancelled_ = true;
-        QDialog::reject();
-    }
-
-private:
-    std::atomic<bool>& cancelled_;
-};
-
-}  // namespace
-
-QString TForm1::FetchShowingNote(const QString& Url) {
-    // The request in the background; this thread shows the note and answers the
-    // credentials dialog the request may ask for, until the answer or a cancel.
-    std::atomic<bool> cancelled{false};
-    std::exception_ptr failure;
-    QEventLoop waiting;
-    DownloadNote note(cancelled);
-    QFutureWatcher<QString> watcher;
-    connect(&watcher, &QFutureWatcher<QString>::finished, &waiting, &QEventLoop::quit);
-    watcher.setFuture(platform::runNetwork([this, Url, &cancelled, &failure] {
-        try {
-            return services_.http.HttpGet(Url, QString(), &cancelled);
-        } catch (...) {
-            failure = std::current_exception();  // rethrown here, its own type kept
-            return QString();
-        }
-    }));
-    {
-        const platform::BusyCursor busy;
-        note.show();
-        while (!watcher.isFinished()) {
-            waiting.exec();
-        }
-    }
-    note.hide();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    const QString reply = watcher.result();
-    if (cancelled) {
-        qCWarning(lcApp) << "the format download was given up";
-        return {};
-    }
-    return reply;
-}
-
-QString TForm1::HttpGet(const QString& Url, const QString& FileName) {
-    return services_.http.HttpGet(Url, FileName);
-}
-
-QString TForm1::GetNewSession(const std::atomic<bool>* cancelled) {
-    return service::GetNewSession({[this, cancelled](const QString& url) {
-                                       return services_.http.HttpGet(url, QString(), cancelled);
-                                   },
-                                   services_.store, dialogs_, services_.clock,
-                                   services_.serviceHost, services_.serviceWebAddress},
-                                  cancelled);
-}
-
 void TForm1::AddFile(const QString& FileName) {
     state_.addFile(FileName);
-}
-
-namespace {
-
-// Where the add command's dialog opens: the folder photos were last chosen from.
-const QString& kProgramKey = platform::ProgramKey;
-const QString kOpenFolderValue = QStringLiteral("OpenFolder");
-
-}  // namespace
-
-QString TForm1::OpenFolder() const {
-    const std::optional<QString> kept = services_.store.value(kProgramKey, kOpenFolderValue);
-    if (kept && QFileInfo(*kept).isDir()) {
-        return *kept;
-    }
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 void TForm1::actAddExecute() {
@@ -344,14 +198,11 @@ void TForm1::actAddExecute() {
                                     QStringLiteral("*.JPG"), QStringLiteral("*.JPEG")},
                                    QStringLiteral("jpg"),
                                    true,
-                                   OpenFolder()});
+                                   openFolder(services_.store)});
     if (files.isEmpty()) {
         return;
     }
-    if (services_.store.createKey(kProgramKey)) {
-        services_.store.setValue(kProgramKey, kOpenFolderValue,
-                                 QFileInfo(files.first()).absolutePath());
-    }
+    keepOpenFolder(services_.store, files.first());
     try {
         for (const QString& file : files) {
             AddFile(file);
@@ -368,7 +219,7 @@ void TForm1::actAddExecute() {
 
 void TForm1::FocusList() {
     if (Data.rowCount() > 0) {
-        DBGrid1->setFocus(Qt::OtherFocusReason);
+        list_->view()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -442,22 +293,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        case QEvent::ShortcutOverride: {
-            // Keys a cell editor needs are its own, not the window's: Enter commits
-            // the edit (not the viewer's Enter), Delete, Home and End edit the text.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool editorKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                                   key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
-                                   key->key() == Qt::Key_End || key->key() == Qt::Key_Escape;
-            auto* widget = qobject_cast<QWidget*>(watched);
-            // A cell editor is a child of the list's viewport that has the focus.
-            if (editorKey && widget != nullptr && widget != DBGrid1->viewport() &&
-                DBGrid1->viewport()->isAncestorOf(widget)) {
-                event->accept();
-                return true;
-            }
-            break;
-        }
         default:
             break;
     }
@@ -492,17 +327,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 // The order list (see OrderListPanel): its widgets keep the names the window gives them.
 void TForm1::CreateList() {
-    list_ = new OrderListPanel(
-        *this, state_, dialogs_,
-        {[this] { actSelAllExecute(); }, [this] { actDelExecute(); }, [this] { N2Click(); }});
-    DBGrid1 = list_->view();
-    model_ = list_->model();
-    PopupMenu1 = list_->popup();
-    N5 = list_->formatMenu();
-    N6 = list_->paramMenu();
-    N7 = list_->paperMenu();
-    N9 = list_->countMenu();
-
+    list_ = new OrderListPanel(*this, state_, dialogs_);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
 }
@@ -515,73 +340,48 @@ void TForm1::BuildCountChoices() {
     list_->buildCountChoices();
 }
 
-std::vector<int> TForm1::SelectedRows() const {
-    return list_->selectedRows();
-}
-
 void TForm1::DBGrid1TitleClick(int column) {
     list_->titleClick(column);
 }
 
-void TForm1::ApplyToSelected(order::Field field, const QVariant& value) {
-    list_->applyToSelected(field, value);
-}
-
 void TForm1::actDelExecute() {
-    order::deleteSelected(Data, SelectedRows());
-    DBGrid1->clearSelection();
+    list_->deleteSelected();
 }
 
 void TForm1::actSelAllExecute() {
-    DBGrid1->selectAll();
+    list_->selectAll();
 }
 
 void TForm1::N2Click() {
-    Data.empty();
+    list_->clear();
 }
 
 void TForm1::actPrevExecute() {
-    DBGrid1->clearSelection();
-    Data.prior();
+    list_->move(OrderListPanel::Move::Prior);
 }
 
 void TForm1::actNextExecute() {
-    DBGrid1->clearSelection();
-    Data.next();
+    list_->move(OrderListPanel::Move::Next);
 }
 
 void TForm1::actFirstExecute() {
-    DBGrid1->clearSelection();
-    Data.first();
+    list_->move(OrderListPanel::Move::First);
 }
 
 void TForm1::actLastExecute() {
-    DBGrid1->clearSelection();
-    Data.last();
+    list_->move(OrderListPanel::Move::Last);
 }
 
 void TForm1::FollowCursor() {
     list_->followCursor();
 }
 
-void TForm1::FitColumns() {
-    list_->fitColumns();
-}
-
 void TForm1::SetListEditing(bool editing) {
     list_->setEditing(editing);
 }
 
-void TForm1::DBGrid1MouseWheel(QWheelEvent* event) {
-    list_->wheel(event);
-}
-
 std::pair<QString, int> TForm1::DBGrid1ShowCellHint(const QModelIndex& cell) const {
     return list_->cellHint(cell);
-}
-
-void TForm1::ShowCellHint(QHelpEvent* event) {
-    list_->showCellHint(event);
 }
 
 // The image viewer: the show-file command and the viewer following the table's cursor.
@@ -595,7 +395,7 @@ void TForm1::setViewerWindow(TForm2* viewer) {
                          }});
     connect(actShowImage, &QAction::triggered, this,
             [this] { runHandler(&TForm1::actShowImageExecute); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, actShowImage, &QAction::trigger);
+    connect(list_->view(), &QAbstractItemView::doubleClicked, actShowImage, &QAction::trigger);
     connect(&Data, &order::OrderTable::afterScroll, this, &TForm1::DataAfterScroll);
 }
 
@@ -604,7 +404,7 @@ void TForm1::actShowImageExecute() {
         return;
     }
     SetListEditing(false);
-    DBGrid1->clearSelection();
+    list_->view()->clearSelection();
     viewerWindow_->showOver(this);
     SetListEditing(true);
     Data.refresh();
@@ -635,8 +435,7 @@ void TForm1::setProgressWindow(TForm3* progress) {
     progressWindow_ = progress;
     uploadSteps_ = std::make_unique<OrderUploadSteps>(OrderUploadSteps::Services{
         Data, Formats, *progress, services_.urls, dialogs_, services_.serviceHost,
-        [this](bool editing) { SetListEditing(editing); },
-        [this](const std::atomic<bool>& stop) { return GetNewSession(&stop); }});
+        [this](bool editing) { SetListEditing(editing); }, services_.newSession});
     connect(progress, &TForm3::FormActivate, this,
             [this] { runHandler(&TForm1::StartSendThread); });
     connect(progress, &TForm3::cancelRequested, actCancelProgress, &QAction::trigger);
@@ -652,13 +451,10 @@ void TForm1::actSendExecute() {
 
 void TForm1::StartSendThread() {
     // One worker for each showing of the window.
-    if (!Upload.start(*uploadSteps_,
-                      upload::SendServices{services_.http, dialogs_, &images::preparePrint,
-                                           services_.serviceHost, services_.serviceWebAddress,
-                                           services_.rowsInFlight, &state_.Ledger})) {
+    if (!Upload.start(*uploadSteps_, services_.send)) {
         return;
     }
-    DBGrid1->clearSelection();
+    list_->view()->clearSelection();
     qCDebug(lcApp) << "upload started with" << Data.rowCount() << "rows";
 }
 
@@ -669,7 +465,7 @@ void TForm1::UploadPhaseChanged(upload::Phase phase) {
     switch (phase) {
         case upload::Phase::Running:
             // No red rows while the run lasts, and the list in whole-row selection.
-            model_->setWarningsShown(false);
+            list_->model()->setWarningsShown(false);
             SetListEditing(false);
             break;
         case upload::Phase::Aborted:
@@ -677,7 +473,7 @@ void TForm1::UploadPhaseChanged(upload::Phase phase) {
             SetListEditing(true);
             break;
         case upload::Phase::Idle:
-            model_->setWarningsShown(true);
+            list_->model()->setWarningsShown(true);
             break;
         case upload::Phase::Stopping:
         case upload::Phase::Finished:
@@ -915,7 +711,7 @@ void TForm1::CreateShell() {
 
     const std::vector<QWidget*> listOnly = {
         Image1,
-        DBGrid1,
+        list_->view(),
         Label1,
         Label2,
         banner,
@@ -941,7 +737,7 @@ void TForm1::CreateShell() {
         area->raise();
     }
     banner->raise();
-    DBGrid1->raise();
+    list_->view()->raise();
     Image1->lower();
     Image2->lower();
 }
@@ -960,10 +756,6 @@ void TForm1::SwitchLayout(bool startUp) {
 
 void TForm1::RefreshBanner() {
     banner_->refresh();
-}
-
-void TForm1::ShowBanner(const QString& path) {
-    banner_->show(path);
 }
 
 void TForm1::StopBannerFetch() {

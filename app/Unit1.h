@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "app/programstate.h"
 #include "app/uploadsteps.h"
 #include "app/windowlayouts.h"
+#include "formats/catalogue.h"
 #include "platform/hotarea.h"
+#include "upload/sendfiles.h"
 
 class LabBanner;
 class OrderListPanel;
@@ -17,27 +20,15 @@ class UsageHints;
 class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
-class QHelpEvent;
 class QLabel;
-class QMenu;
 class QShowEvent;
-class QTableView;
 class QTimer;
-class QWheelEvent;
 class TfrmHelp;
 class TformSession;
 class TForm3;
 class TForm2;
 
-namespace formats {
-struct CatalogueServices;
-}
-namespace order {
-class OrderListModel;
-}
-
 namespace platform {
-class Clock;
 class Dialogs;
 class SettingsStore;
 class UrlOpener;
@@ -49,13 +40,18 @@ class HttpClient;
 // What the main window works with, made once by the program and handed in.
 struct MainWindowServices {
     platform::Dialogs& dialogs;
-    service::HttpClient& http;
+    service::HttpClient& http;  // the banner's fetch
     platform::SettingsStore& store;
     platform::UrlOpener& urls;
-    const platform::Clock& clock;
     QString serviceHost;        // host (and port) of the lab's service
     QString serviceWebAddress;  // the lab's address as the messages show it
-    int rowsInFlight = 1;       // an upload's rows under way at once
+    // The format download and load (the lab asked with a note shown).
+    formats::CatalogueServices catalogue;
+    // What an upload's run works with.
+    upload::SendServices send;
+    // Asks the lab for a new session key and stores it (Program::GetNewSession); the
+    // upload's worker thread calls it.
+    std::function<QString(const std::atomic<bool>& stop)> newSession;
 };
 
 // The main window: borderless, faced with a picture, in one of two layouts — the empty
@@ -78,13 +74,6 @@ public:
     // stops taking dropped files.
     void FormDestroy();
 
-    // Reads an address of the lab's service as text, or into a file (see
-    // service::HttpClient::HttpGet).
-    QString HttpGet(const QString& Url, const QString& FileName);
-    // HttpGet's text mode for the format download, showing a note with a busy cursor
-    // while the lab is asked; closing the note gives the request up (a failed fetch).
-    QString FetchShowingNote(const QString& Url);
-
     // Fills the catalogue from the settings store, downloading it first when Force is
     // set or nothing is stored (see formats::LoadFormats).
     void LoadFormats(bool Force);
@@ -97,17 +86,8 @@ public:
     void AddFile(const QString& FileName);
     // The add command: the file dialog, then each chosen file; the order is saved.
     void actAddExecute();
-    // The folder the add command's dialog opens in: the one photos were last chosen
-    // from (kept in the settings store), else the user's Pictures folder, else home.
-    QString OpenFolder() const;
     // Adds the dropped files whose names end in .jpg or .jpeg; the order is saved.
     void DropFiles(const QStringList& paths);
-
-    // Asks the lab for a new session key and stores it (see service::GetNewSession):
-    // the key, or an empty text after message S1. Runs on the upload worker's thread;
-    // errors of HttpGet reach the caller. cancelled, when given, ends the request soon
-    // after it turns true, as a failed one.
-    QString GetNewSession(const std::atomic<bool>* cancelled = nullptr);
 
     // The help window, made after this one; F1 and the "?" hot areas show it.
     void setHelpWindow(TfrmHelp* help) { helpWindow_ = help; }
@@ -142,7 +122,7 @@ public:
     // ended, closes the window.
     void actCancelProgressExecute();
     // Ends an upload that runs (the program is ending): the worker is asked to stop and
-    // waited for, the requests under way ended within about a second.
+    // waited for; the requests under way end within about a second, their rows unsent.
     void stopUpload();
     void actShowHelpExecute();
     // Closes the main window, which ends the program.
@@ -163,13 +143,9 @@ public:
     // Row selection without editing (at start, while the viewer is open, during an
     // upload) or cell editing (after the viewer closes and after a finished upload).
     void SetListEditing(bool editing);
-    // Spreads the list's width over its columns (see the definition).
-    void FitColumns();
 
-    // The order list's (DBGrid1) commands.
+    // The order list's (DBGrid1) commands, run by the list (OrderListPanel).
     void DBGrid1TitleClick(int column);
-    // Writes a batch menu's choice into every selected row.
-    void ApplyToSelected(order::Field field, const QVariant& value);
     void actDelExecute();
     void actSelAllExecute();
     void N2Click();
@@ -185,8 +161,8 @@ protected:
     // The state that needs the window shown (the navigation commands) is set then;
     // the first time, FormShow runs.
     void showEvent(QShowEvent* event) override;
-    // Closing the window ends the program; a running upload stops after its current
-    // row first, and the progress window goes.
+    // Closing the window ends the program; a running upload is stopped first (its rows
+    // under way end within about a second, unsent), and the progress window goes.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -219,32 +195,22 @@ private:
     // Start-up step 4: fetches the lab's banner when the cached copy is missing or two
     // days old, and loads it; any failure leaves the banner empty, silently. The fetch
     // runs on a thread of its own, so a lab that does not answer keeps nothing waiting:
-    // the banner shows when it arrives (ShowBanner).
+    // the banner shows when it arrives (LabBanner).
     void RefreshBanner();
-    void ShowBanner(const QString& path);
     // Ends a banner fetch still running, at once.
     void StopBannerFetch();
     // Shows the layout for the row count; at start-up the banner's animation is also
     // rewound (rows) or stopped (none).
     void SwitchLayout(bool startUp);
-    // What the catalogue's download and load work with: the lab asked with a note shown.
-    formats::CatalogueServices catalogueServices();
     // Gives the order list the focus when it has rows: after adding photos, and when
     // the list layout appears.
     void FocusList();
-    // The list's wheel rules: the selection is cleared and the cursor moves.
-    void DBGrid1MouseWheel(QWheelEvent* event);
-    // Shows the hint of the cell under the pointer with its time-out; the File cell's
-    // hint has the photo's picture (PhotoHint).
-    void ShowCellHint(QHelpEvent* event);
     // Keeps the list's current row on the table's cursor.
     void FollowCursor();
     // The Format pick list with its submenu N5, and N6 and N7 (choices a and b).
     void BuildFormatChoices();
     // The count submenu N9 (choice c).
     void BuildCountChoices();
-    // The selected rows, in list order.
-    std::vector<int> SelectedRows() const;
     void OpenOrderTable();
     // The state that depends on the order's rows, after every change of the table.
     void DataSource1DataChange();
@@ -289,7 +255,8 @@ private:
     QAction* actSessSelect = nullptr;
     QAction* actSessClose = nullptr;
     QAction* actCancelProgress = nullptr;
-    // The order list: its grid, popup menu, hints and sorting.
+    // The order list (DBGrid1): its grid, popup menu (PopupMenu1, N5, N6, N7, N9), hints,
+    // sorting and commands.
     OrderListPanel* list_ = nullptr;
     QAction* actSend = nullptr;
     QAction* actAdd = nullptr;
@@ -300,12 +267,5 @@ private:
     QAction* actNext = nullptr;
     QAction* actFirst = nullptr;
     QAction* actLast = nullptr;
-    QTableView* DBGrid1 = nullptr;
-    order::OrderListModel* model_ = nullptr;
     QLabel* Label1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* N5 = nullptr;
-    QMenu* N6 = nullptr;
-    QMenu* N7 = nullptr;
-    QMenu* N9 = nullptr;
 };

@@ -13,12 +13,15 @@
 #include "app/help.h"
 #include "app/log.h"
 #include "images/ShowImage.h"
+#include "images/prepare.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/signalclose.h"
 #include "platform/urlopener.h"
+#include "platform/waitnote.h"
 #include "platform/workfolder.h"
 #include "service/Session.h"
+#include "service/sessions.h"
 #include "upload/progress.h"
 
 QString applicationTitle() {
@@ -87,11 +90,21 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
         desktopUrls_ = std::make_unique<platform::DesktopUrlOpener>();
         urls = desktopUrls_.get();
     }
+    clock_ = options.clock != nullptr ? options.clock : &systemClock_;
+    serviceHost_ = options.serviceHost;
+    serviceWebAddress_ = options.serviceWebAddress;
+    const platform::Clock& clock = *clock_;
     // The main window first: its start-up sequence runs before the others exist.
-    const platform::Clock& clock = options.clock != nullptr ? *options.clock : systemClock_;
     form1_ = std::make_unique<TForm1>(
-        state_, MainWindowServices{dialogs, http_, store_, *urls, clock, options.serviceHost,
-                                   options.serviceWebAddress, options.rowsInFlight});
+        state_,
+        MainWindowServices{
+            dialogs, http_, store_, *urls, options.serviceHost, options.serviceWebAddress,
+            formats::CatalogueServices{[this](const QString& url) { return fetchFormats(url); },
+                                       store_, dialogs, options.serviceHost,
+                                       options.serviceWebAddress},
+            upload::SendServices{http_, dialogs, &images::preparePrint, options.serviceHost,
+                                 options.serviceWebAddress, options.rowsInFlight, &state_.Ledger},
+            [this](const std::atomic<bool>& stop) { return GetNewSession(&stop); }});
     form1_->setWindowTitle(applicationTitle());
     form2_ = std::make_unique<TForm2>(
         ViewerServices{state_.Data, state_.Formats, state_.FormatPickList(), dialogs},
@@ -132,6 +145,28 @@ void Program::endModalWindows() {
             return;
         }
     }
+}
+
+QString Program::fetchFormats(const QString& url) {
+    // The lab is asked with a note shown; closing it gives the download up, as a
+    // failed one.
+    const std::optional<QString> reply = platform::fetchShowingNote(
+        {applicationTitle(), QStringLiteral("Загрузка форматов печати из фотолаборатории…\n"
+                                            "Закройте это окно, чтобы прервать загрузку.")},
+        [this, &url](const std::atomic<bool>& cancelled) {
+            return http_.HttpGet(url, QString(), &cancelled);
+        });
+    if (!reply) {
+        qCWarning(lcApp) << "the format download was given up";
+    }
+    return reply.value_or(QString());
+}
+
+QString Program::GetNewSession(const std::atomic<bool>* cancelled) {
+    return service::GetNewSession(
+        {[this, cancelled](const QString& url) { return http_.HttpGet(url, QString(), cancelled); },
+         store_, dialogs_, *clock_, serviceHost_, serviceWebAddress_},
+        cancelled);
 }
 
 Program::~Program() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "app/programstate.h"
@@ -75,7 +76,16 @@ public:
     TformSession& formSession() { return *formSession_; }
     TfrmHelp& frmHelp() { return *frmHelp_; }
 
+    // Asks the lab for a new session key and stores it (see service::GetNewSession):
+    // the key, or an empty text after message S1. Any thread (the upload's worker);
+    // errors of HttpGet reach the caller. cancelled, when given, ends the request soon
+    // after it turns true, as a failed one.
+    QString GetNewSession(const std::atomic<bool>* cancelled = nullptr);
+
 private:
+    // The format list's text from the lab, a note shown meanwhile; "" when it failed or
+    // the customer gave it up.
+    QString fetchFormats(const QString& url);
     // Ends every modal window's loop but the upload's progress window (ended by the main
     // window's close), innermost first. User-interface thread.
     void endModalWindows();
@@ -85,6 +95,9 @@ private:
     // The one settings store of the program (any thread may use it).
     platform::QSettingsStore store_;
     platform::SystemClock systemClock_;
+    const platform::Clock* clock_ = &systemClock_;
+    QString serviceHost_;
+    QString serviceWebAddress_;
     platform::LauncherEntryTaskbar taskbar_{QString::fromUtf8(korvella::ApplicationId)};
     service::CredentialStore credentials_;
     service::HttpClient http_;

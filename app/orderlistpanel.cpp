@@ -1,7 +1,9 @@
 #include "app/orderlistpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
@@ -22,11 +24,70 @@
 #include "order/orderlistmodel.h"
 #include "platform/dialogs.h"
 
-OrderListPanel::OrderListPanel(QWidget& window, ProgramState& state, platform::Dialogs& dialogs,
-                               Commands commands)
-    : QObject(&window), state_(state), commands_(std::move(commands)) {
+OrderListPanel::OrderListPanel(QWidget& window, ProgramState& state, platform::Dialogs& dialogs)
+    : QObject(&window), state_(state) {
     createView(window, dialogs);
     createPopup(window);
+    // The cell editors come and go: their keys are seen on their way from the application.
+    qApp->installEventFilter(this);
+}
+
+bool OrderListPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Enter commits the edit (not the viewer's Enter); Delete, Home and End edit the
+        // text; Esc ends the edit.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool editorKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                               key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
+                               key->key() == Qt::Key_End || key->key() == Qt::Key_Escape;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A cell editor is a child of the list's viewport that has the focus.
+        if (editorKey && widget != nullptr && widget != view_->viewport() &&
+            view_->viewport()->isAncestorOf(widget)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OrderListPanel::selectAll() {
+    view_->selectAll();
+}
+
+void OrderListPanel::deleteSelected() {
+    order::deleteSelected(state_.Data, selectedRows());
+    view_->clearSelection();
+}
+
+void OrderListPanel::clear() {
+    state_.Data.empty();
+}
+
+void OrderListPanel::move(Move to) {
+    view_->clearSelection();
+    order::OrderTable& table = state_.Data;
+    switch (to) {
+        case Move::Prior:
+            table.prior();
+            break;
+        case Move::Next:
+            table.next();
+            break;
+        case Move::First:
+            table.first();
+            break;
+        case Move::Last:
+            table.last();
+            break;
+    }
+}
+
+void OrderListPanel::rowsChanged(bool rows) {
+    view_->setEnabled(rows);
+    for (QMenu* submenu : {formatMenu_, paramMenu_, paperMenu_}) {
+        submenu->menuAction()->setVisible(rows);
+    }
 }
 
 void OrderListPanel::createView(QWidget& window, platform::Dialogs& dialogs) {
@@ -86,7 +147,7 @@ void OrderListPanel::createPopup(QWidget& window) {
     N4->setToolTip(QStringLiteral("Выделить все файлы в списке"));
     N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     window.addAction(N4);
-    connect(N4, &QAction::triggered, this, [this] { commands_.selectAll(); });
+    connect(N4, &QAction::triggered, this, &OrderListPanel::selectAll);
     popup_->addSeparator()->setObjectName(QStringLiteral("N3"));
     QAction* N1 = popup_->addAction(QStringLiteral("Удалить выбранные файлы"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -95,10 +156,10 @@ void OrderListPanel::createPopup(QWidget& window) {
     N1->setShortcut(QKeySequence::Delete);
     N1->setShortcutContext(Qt::WidgetShortcut);
     N1->setToolTip(QStringLiteral("Удалить из списка все выбранные файлы"));
-    connect(N1, &QAction::triggered, this, [this] { commands_.deleteSelected(); });
+    connect(N1, &QAction::triggered, this, &OrderListPanel::deleteSelected);
     QAction* N2 = popup_->addAction(QStringLiteral("Очистить список"));
     N2->setObjectName(QStringLiteral("N2"));
-    connect(N2, &QAction::triggered, this, [this] { commands_.clear(); });
+    connect(N2, &QAction::triggered, this, &OrderListPanel::clear);
     // The batch menus, one table: the field each writes, and the value an item's tag
     // stands for (a position in the pick list; the Count menu's tag is the count).
     const std::tuple<QMenu*, order::Field, std::function<QVariant(int)>> batches[] = {

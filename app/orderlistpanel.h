@@ -27,22 +27,14 @@ class Dialogs;
 
 // The main window's order list: the grid over the order table (DBGrid1) with its cell
 // editors and the photo hint, its popup menu (PopupMenu1) with the batch choices
-// (N5, N6, N7, N9), sorting by a title, the wheel, and its cursor following the
-// table's. Its widgets are made on the window, which keeps their names and whose
-// commands forward here. User-interface thread.
+// (N5, N6, N7, N9), the list's commands, sorting by a title, the wheel, and its cursor
+// following the table's. Its widgets are made on the window, whose commands of the list
+// run here. User-interface thread.
 class OrderListPanel : public QObject {
     Q_OBJECT
 
 public:
-    // The window's commands the popup menu runs.
-    struct Commands {
-        std::function<void()> selectAll;
-        std::function<void()> deleteSelected;
-        std::function<void()> clear;
-    };
-
-    OrderListPanel(QWidget& window, ProgramState& state, platform::Dialogs& dialogs,
-                   Commands commands);
+    OrderListPanel(QWidget& window, ProgramState& state, platform::Dialogs& dialogs);
 
     QTableView* view() const { return view_; }
     order::OrderListModel* model() const { return model_; }
@@ -51,6 +43,17 @@ public:
     QMenu* paramMenu() const { return paramMenu_; }
     QMenu* paperMenu() const { return paperMenu_; }
     QMenu* countMenu() const { return countMenu_; }
+
+    // The list's commands (the popup menu's and the window's alike): every row selected;
+    // the selected rows deleted; the order emptied.
+    void selectAll();
+    void deleteSelected();
+    void clear();
+    // The cursor to the row before or after, the first or the last; no selection left.
+    enum class Move { Prior, Next, First, Last };
+    void move(Move to);
+    // Shows the list's own controls as the order has rows or not (the batch submenus).
+    void rowsChanged(bool rows);
 
     // The Format pick list with its submenu, and the Param and Paper submenus.
     void buildFormatChoices();
@@ -74,12 +77,15 @@ public:
     std::pair<QString, int> cellHint(const QModelIndex& cell) const;
     void showCellHint(QHelpEvent* event);
 
+protected:
+    // Keys a cell editor needs are its own, not the window's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createView(QWidget& window, platform::Dialogs& dialogs);
     void createPopup(QWidget& window);
 
     ProgramState& state_;
-    Commands commands_;
     order::OrderListModel* model_ = nullptr;
     QTableView* view_ = nullptr;
     OrderListDelegate* delegate_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/log.h"
+#include "platform/dialogs.h"
 
 ProgramState::ProgramState() {
     // The validator reads the pick list as it is when a value is set.
@@ -49,6 +50,28 @@ platform::Done ProgramState::closeOrder() {
 order::AddOutcome ProgramState::addFile(const QString& path) {
     const QString firstFormat = Formats.empty() ? QString() : Formats.front().Name;
     return order::addFile(Data, path, firstFormat, Sort.field, Sort.ascending);
+}
+
+bool ProgramState::updateFormats(const formats::CatalogueServices& catalogue) {
+    if (!formats::DownloadFormats(catalogue)) {
+        qCWarning(lcApp) << "the format update failed; the catalogue stays";
+        return false;
+    }
+    formats::TFormats fresh;
+    try {
+        formats::LoadFormats(false, fresh, catalogue);
+    } catch (const formats::ConversionError& e) {
+        qCWarning(lcApp) << "the updated formats do not read:" << e.what();
+        catalogue.dialogs.showError(e.text());
+        return false;
+    }
+    if (fresh.empty()) {
+        return false;  // the load has said why
+    }
+    Formats = std::move(fresh);
+    updateFormatPickList();
+    Data.refresh();
+    return true;
 }
 
 void ProgramState::sortByTitle(order::Field clicked) {

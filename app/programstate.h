@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "formats/catalogue.h"
 #include "formats/formatsrecord.h"
 #include "order/addfile.h"
 #include "order/autosave.h"
@@ -64,6 +65,11 @@ public:
     // Adds one photo (see order::addFile) with the catalogue's first format, sorted by
     // the sort state. Throws the errors of order::addFile.
     order::AddOutcome addFile(const QString& path);
+    // Downloads the formats anew and, when they read, puts them in the catalogue's place
+    // (the pick list and the rows' verdicts follow). A failed update has told the
+    // customer once, by its failing step's message, and leaves the catalogue as it was.
+    // True when the catalogue was replaced.
+    bool updateFormats(const formats::CatalogueServices& catalogue);
     // A click on a column title: the sort state turns (see order::SortState) and the
     // table is sorted by it.
     void sortByTitle(order::Field clicked);

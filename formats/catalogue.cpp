@@ -21,10 +21,6 @@ namespace {
 constexpr std::array<const char*, 7> kValueNames = {
     "Name", "Cost", "Width_mm", "Height_mm", "Width_px", "Height_px", "DPI_Min"};
 
-QString formatKey(const QString& name) {
-    return FormatsKey + u'\\' + name;
-}
-
 }  // namespace
 
 quint16 readWord(const QString& text) {

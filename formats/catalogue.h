@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "formats/formatsrecord.h"
+#include "formats/storekeys.h"
 #include "platform/error.h"
 #include "platform/settingsstore.h"
 
@@ -13,10 +14,6 @@ class SettingsStore;
 }  // namespace platform
 
 namespace formats {
-
-// Where the catalogue lives in the settings store: one subkey per format, named by
-// the format, holding its seven fields as strings exactly as the lab sent them.
-inline const QString FormatsKey = platform::ProgramKey + QStringLiteral("\\Formats");
 
 // A stored text that is not the number it should be. Raised to the caller of
 // LoadFormats, which shows it.

@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-#include "formats/catalogue.h"
+#include "formats/storekeys.h"
+#include "service/connectionmessages.h"
 
 namespace formats::messages {
 
@@ -12,14 +13,8 @@ const QString kHeader = QStringLiteral("ПРОИЗОШЛА ОШИБКА ПОЛУ
 
 // Follows a key path in the messages that name a stored format.
 QString storeTail(const QString& webAddress) {
-    return QStringLiteral(
-               "\r\nНажмите кнопку \"Обновить данные о форматах\".\r\nЕсли ошибка повторится еще "
-               "раз, то свяжитесь с нами ") +
-           webAddress;
-}
-
-QString formatKey(const QString& name) {
-    return FormatsKey + u'\\' + name;
+    return QStringLiteral("\r\nНажмите кнопку \"Обновить данные о форматах\".\r\n") +
+           service::messages::contactUs() + webAddress;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "images/colour.h"
 #include "images/log.h"
-#include "images/prepare.h"
+#include "images/prepareerror.h"
 #include "platform/background.h"
 #include "platform/watchedcount.h"
 

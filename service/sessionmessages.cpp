@@ -1,6 +1,7 @@
 #include "service/sessionmessages.h"
 
-#include "service/sessions.h"
+#include "service/connectionmessages.h"
+#include "service/sessionkeys.h"
 
 namespace service::messages {
 
@@ -10,11 +11,7 @@ const QString kSessionsHeader = QStringLiteral("ПРОИЗОШЛА ОШИБКА 
 const QString kSessionHeader = QStringLiteral("ПРОИЗОШЛА ОШИБКА ПОЛУЧЕНИЯ ДАННЫХ О СЕССИИ!\r\n");
 
 QString contactTail(const QString& webAddress) {
-    return QStringLiteral("\r\nЕсли ошибка повторится еще раз, то свяжитесь с нами ") + webAddress;
-}
-
-QString sessionPath(const QString& stamp) {
-    return SessionsKey + u'\\' + stamp;
+    return QStringLiteral("\r\n") + contactUs() + webAddress;
 }
 
 }  // namespace
@@ -28,7 +25,7 @@ QString S1() {
 QString S2(const QString& stamp, const QString& webAddress) {
     return kSessionHeader +
            QStringLiteral("Ошибка чтения параметра Session из реестра по адресу \r\n") +
-           sessionPath(stamp) + contactTail(webAddress);
+           sessionKey(stamp) + contactTail(webAddress);
 }
 
 QString T1() {
@@ -37,7 +34,7 @@ QString T1() {
 
 QString T2(const QString& stamp, const QString& webAddress) {
     return kSessionsHeader + QStringLiteral("Ошибка чтения параметров из реестра по адресу \r\n") +
-           sessionPath(stamp) + contactTail(webAddress);
+           sessionKey(stamp) + contactTail(webAddress);
 }
 
 QString T3(const QString& stamp, const QString& webAddress) {
@@ -47,7 +44,7 @@ QString T3(const QString& stamp, const QString& webAddress) {
 QString T4(const QString& stamp, const QString& webAddress) {
     return kSessionHeader +
            QStringLiteral("Ошибка удаления параметра Session из реестра по адресу \r\n") +
-           sessionPath(stamp) + contactTail(webAddress);
+           sessionKey(stamp) + contactTail(webAddress);
 }
 
 QString T5(const QString& webAddress) {

@@ -14,10 +14,6 @@ namespace {
 constexpr qsizetype kKeyLength = 32;
 const QString kValue = QStringLiteral("Session");
 
-QString sessionPath(const QString& stamp) {
-    return SessionsKey + u'\\' + stamp;
-}
-
 }  // namespace
 
 QString longTimeWithoutZone(const QLocale& locale) {
@@ -65,7 +61,7 @@ QString GetNewSession(const SessionServices& s, const std::atomic<bool>* stopped
     // A key that cannot be stored is still good for this upload.
     const QString stamp = sessionStamp(s.clock.now(), s.locale);
     if (s.store.createKey(SessionsKey) && s.store.createSubkey(SessionsKey, stamp) &&
-        s.store.setValue(sessionPath(stamp), kValue, key) && s.store.flush()) {
+        s.store.setValue(sessionKey(stamp), kValue, key) && s.store.flush()) {
         qCDebug(lcService) << "session stored as" << stamp;
     } else {
         qCWarning(lcService) << "the session key could not be stored as" << stamp;
@@ -74,10 +70,10 @@ QString GetNewSession(const SessionServices& s, const std::atomic<bool>* stopped
 }
 
 QString GetOldSession(const QString& date, const SessionServices& s) {
-    if (!s.store.openKey(sessionPath(date))) {
+    if (!s.store.openKey(sessionKey(date))) {
         return {};
     }
-    if (const std::optional<QString> key = s.store.value(sessionPath(date), kValue)) {
+    if (const std::optional<QString> key = s.store.value(sessionKey(date), kValue)) {
         return *key;
     }
     s.dialogs.showError(messages::S2(date, s.serviceWebAddress));
@@ -97,7 +93,7 @@ QStringList listSessions(const SessionServices& s) {
         return rows;
     }
     for (const QString& name : names) {
-        const QString path = sessionPath(name);
+        const QString path = sessionKey(name);
         if (!s.store.openKey(path)) {
             continue;
         }
@@ -115,7 +111,7 @@ QStringList listSessions(const SessionServices& s) {
 }
 
 bool deleteSession(const QString& stamp, const SessionServices& s) {
-    if (!s.store.deleteKey(sessionPath(stamp)) || !s.store.flush()) {
+    if (!s.store.deleteKey(sessionKey(stamp)) || !s.store.flush()) {
         s.dialogs.showError(messages::T4(stamp, s.serviceWebAddress));
         return false;
     }

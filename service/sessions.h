@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/settingsstore.h"
+#include "service/sessionkeys.h"
 
 namespace platform {
 class Clock;
@@ -19,10 +20,6 @@ class SettingsStore;
 // settings store under the local date and time it came at (its stamp), so that the
 // session window can list old sessions and open their pages again.
 namespace service {
-
-// Where the sessions live in the settings store: one subkey per session, named by its
-// stamp, holding the key as the string value "Session".
-inline const QString SessionsKey = platform::ProgramKey + QStringLiteral("\\Sessions");
 
 // What the sessions work with, handed in by the caller. httpGet reads an address as
 // text (HttpGet's text mode) and may throw its errors; they reach the caller.

@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     showSessions("TformSession-empty.png");
     for (int i = 0; i < 3; ++i) {
         clock.now_ = clock.now_.addSecs(3600 * 26 + 61);
-        form.GetNewSession();
+        program.GetNewSession();
     }
     showSessions("TformSession.png");
     program.formSession().N2Click();

@@ -12,6 +12,7 @@
 
 #include "formats/formatsrecord.h"
 #include "platform/result.h"
+#include "upload/sendrow.h"
 
 namespace platform {
 class Dialogs;
@@ -26,20 +27,6 @@ namespace upload {
 
 class SendLedger;
 
-// One row of the order as the worker sends it, read for it where the order lives.
-struct SendRow {
-    QString file;
-    std::optional<qint32> count;
-    QString format;
-    QString param;
-    QString paper;
-    std::optional<qint32> width;
-    std::optional<qint32> height;
-    // The row's format: a copy of the catalogue's first entry of that name (letter
-    // case ignored); none when the catalogue has no such format.
-    std::optional<formats::TFormatsRecord> record;
-};
-
 // The worker's fields, which UpdateProgress shows.
 struct SendProgress {
     int Progress1 = 0;  // the current row, percent (may pass 100 after retries)
@@ -47,14 +34,6 @@ struct SendProgress {
     QString FormCaption;
     QString Caption;
     QString Hint;
-};
-
-// A row the run did not send: its photo was gone at its turn, or the customer skipped
-// it (Ignore). Such rows stay in the order after a finished run.
-struct NotSent {
-    int position = 0;  // 0-based, in the order as the run found it
-    QString file;
-    bool missing = false;  // the photo was gone; otherwise skipped
 };
 
 // What the worker has done for it where the order and the windows live. Every call

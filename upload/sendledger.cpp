@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "upload/log.h"
-#include "upload/sendfiles.h"
+#include "upload/sendrow.h"
 
 namespace upload {
 

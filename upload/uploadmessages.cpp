@@ -1,7 +1,7 @@
 #include "upload/uploadmessages.h"
 
 #include "service/connectionmessages.h"
-#include "upload/sendfiles.h"
+#include "upload/sendrow.h"
 
 namespace upload::messages {
 

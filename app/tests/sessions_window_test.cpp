@@ -82,9 +82,9 @@ TEST_F(OldSessions, NewKeysAreListedAndTheirPagesOpen) {
     start();
     form().show();
     EXPECT_FALSE(control<QAction>(form(), "actSessOld")->isEnabled());  // nothing stored
-    const QString first = form().GetNewSession();
+    const QString first = program_->GetNewSession();
     clock_.set(clock_.now().addDays(1));
-    const QString second = form().GetNewSession();
+    const QString second = program_->GetNewSession();
     ASSERT_EQ(first.size(), 32);
     ASSERT_EQ(second.size(), 32);
 
