@@ -6,10 +6,13 @@ it links and those it passes on to its users). A file may include the headers of
 own target and of every target it reaches through its links, as the compiler's include
 path does: a directly linked target, and what that target passes on (PUBLIC and
 INTERFACE links, not PRIVATE ones). An included header that belongs to no target is a
-fault too: the map would not know whose it is.
+fault too: the map would not know whose it is. Nor may files include each other in a
+ring (a file and its header counting as one unit: a.cpp including b.h while b.cpp
+includes a.h is one): such a pair is one unit split in two, or a type or key that wants
+a file of its own.
 
     check-includes.py build/include-map.txt
-    check-includes.py --self-test      # shows that a stray include is caught
+    check-includes.py --self-test      # shows that a stray include and a ring are caught
 """
 
 import os
@@ -101,7 +104,61 @@ def check(source_root, targets):
                     faults.append(
                         f"{where} ({name}) includes {header} of {owner}, which {name} does not link"
                     )
-    return faults
+    return faults + cycles(source_root, targets, owners)
+
+
+def cycles(source_root, targets, owners):
+    """Rings of units (a file's path without its extension) that include each other."""
+    edges = {}
+    for target in targets.values():
+        for file in target["files"]:
+            unit = os.path.splitext(file)[0]
+            try:
+                with open(file, encoding="utf-8") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            for included in INCLUDE.findall(text):
+                beside = os.path.normpath(os.path.join(os.path.dirname(file), included))
+                rooted = os.path.normpath(os.path.join(source_root, included))
+                resolved = beside if os.path.isfile(beside) else rooted
+                if resolved in owners and os.path.splitext(resolved)[0] != unit:
+                    edges.setdefault(unit, set()).add(os.path.splitext(resolved)[0])
+    # Tarjan's strongly connected components, without recursion.
+    index, low, on_stack, stack, rings = {}, {}, set(), [], []
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            unit, following = work[-1]
+            step = next(following, None)
+            if step is not None:
+                if step not in index:
+                    index[step] = low[step] = len(index)
+                    stack.append(step)
+                    on_stack.add(step)
+                    work.append((step, iter(sorted(edges.get(step, ())))))
+                elif step in on_stack:
+                    low[unit] = min(low[unit], index[step])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[unit])
+            if low[unit] == index[unit]:
+                ring = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    ring.append(member)
+                    if member == unit:
+                        break
+                if len(ring) > 1:
+                    rings.append(sorted(os.path.relpath(m, source_root) for m in ring))
+    return [f"these include each other in a ring: {', '.join(ring)}" for ring in rings]
 
 
 def self_test():
@@ -131,8 +188,13 @@ def self_test():
             return 1
         write("high/high.cpp", '#include "high/high.h"\n#include "low/side.h"\n')
         write("low/low.cpp", '#include "low/low.h"\n#include "side.h"\n#include <sys/mman.h>\n')
+        write("low/low.h", '#include "low/ring.h"\nint low();\n')
+        ring_h = write("low/ring.h", "int ring();\n")
+        write("low/ring.cpp", '#include "low/ring.h"\n#include "low/low.h"\n')
+        targets["low"]["files"] += [ring_h, os.path.join(root, "low/ring.cpp")]
         stray = check(root, targets)
-        expected = 3  # across folders, beside a file of another target, a POSIX header
+        # across folders, beside a file of another target, a POSIX header, a ring
+        expected = 4
         if len(stray) != expected:
             print(f"self-test: {len(stray)} faults instead of {expected}:", *stray, sep="\n  ")
             return 1
@@ -151,10 +213,10 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) outside the map of folders and dependencies")
+        print(f"{len(faults)} fault(s): includes outside the map of folders and dependencies, or rings")
         return 1
     files = sum(len(t["files"]) for t in targets.values())
-    print(f"every include of {files} files in {len(targets)} targets is linked")
+    print(f"every include of {files} files in {len(targets)} targets is linked, in no ring")
     return 0
 
 
