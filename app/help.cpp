@@ -7,6 +7,8 @@
 #include "app/artwork/windowgeometry.h"
 #include "app/markup.h"
 #include "platform/hotarea.h"
+#include "platform/modalover.h"
+#include "platform/windowfont.h"
 
 namespace {
 
@@ -17,9 +19,7 @@ QLabel* richLabel(QWidget* parent, const char* name, const QRect& place, const Q
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(13);
-    label->setFont(font);
+    label->setFont(platform::windowFont("Verdana", 13, false));
     label->setText(markupToHtml(markup));
     return label;
 }
@@ -62,11 +62,5 @@ TfrmHelp::TfrmHelp(const QString& serviceWebAddress, QWidget* parent) : QDialog(
 }
 
 void TfrmHelp::showOver(QWidget* opener) {
-    if (opener != nullptr) {
-        move(opener->geometry().center() - rect().center());
-    }
-    exec();
-    if (opener != nullptr) {
-        opener->activateWindow();  // the opener is active again
-    }
+    platform::showModalOver(*this, opener);
 }

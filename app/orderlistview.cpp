@@ -14,15 +14,13 @@
 #include "order/choices.h"
 #include "order/listcolumns.h"
 #include "order/orderlistmodel.h"
+#include "platform/windowfont.h"
 
 ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
     setHighlightSections(false);
     setMouseTracking(true);  // hot tracking of the titles
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    font.setBold(true);
-    setFont(font);
+    setFont(platform::windowFont("MS Sans Serif", 11, true));
 }
 
 void ListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

@@ -21,20 +21,11 @@
 #include "service/httpclient.h"
 #include "service/labaddress.h"
 #include "upload/sendfiles.h"
+#include "upload/testing/sendfixtures.h"
 
 namespace {
 
 int rows = 30;
-
-class NoHost final : public upload::SendHost {
-public:
-    std::vector<upload::SendRow> rows() override { return {}; }
-    void FirstRecord() override {}
-    void UpdateProgress(const upload::SendProgress&) override {}
-    void NextRecord() override {}
-    void SendFinished(const QString&, const std::vector<upload::NotSent>&) override {}
-    QString GetNewSession(const std::atomic<bool>&) override { return {}; }
-};
 
 bool openssl(const QStringList& arguments) {
     QProcess process;
@@ -79,17 +70,9 @@ qint64 oneRun(const QString& lab, const QByteArray& picture) {
     if (key.size() != 32) {
         return -1;
     }
-    NoHost host;
+    upload::testing::NoHost host;
     upload::SendRun run(host, {http, dialogs, {}, lab, QStringLiteral("http://lab.test/")});
-    const upload::SendRow row{
-        QStringLiteral("/bench/photo.jpg"),
-        1,
-        QStringLiteral("10x15"),
-        QStringLiteral("С полями"),
-        QStringLiteral("Матовая"),
-        1795,
-        1205,
-        formats::TFormatsRecord{QStringLiteral("10x15"), 12.5f, 152, 102, 1795, 1205, 150}};
+    const upload::SendRow row = upload::testing::sampleRow(QStringLiteral("/bench/photo.jpg"));
     for (int i = 1; i <= rows; ++i) {
         if (run.UploadFile(picture, row, key, QString::number(i)) != upload::UploadOutcome::Sent) {
             return -1;

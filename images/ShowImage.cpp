@@ -23,6 +23,7 @@
 #include "platform/busycursor.h"
 #include "platform/dialogs.h"
 #include "platform/hotarea.h"
+#include "platform/modalover.h"
 #include "platform/windowfont.h"
 
 namespace {
@@ -261,13 +262,7 @@ void TForm2::setCommands(const ViewerCommands& commands) {
 }
 
 void TForm2::showOver(QWidget* opener) {
-    if (opener != nullptr) {
-        move(opener->geometry().center() - rect().center());
-    }
-    exec();
-    if (opener != nullptr) {
-        opener->activateWindow();
-    }
+    platform::showModalOver(*this, opener);
 }
 
 void TForm2::run(QAction* command) {

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "platform/hotarea.h"
+#include "platform/modalover.h"
 #include "platform/windowfont.h"
 #include "service/sessiongeometry.h"
 
@@ -80,12 +81,10 @@ void TformSession::showOver(QWidget* opener) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     // Wayland does not let a program place its windows.
     const bool placeable = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    move(sessionWindowPlace(placeable, screen != nullptr ? screen->availableGeometry() : QRect(),
-                            opener != nullptr ? opener->geometry() : QRect(place::kPlace, size())));
-    exec();
-    if (opener != nullptr) {
-        opener->activateWindow();
-    }
+    platform::showModalOver(
+        *this, opener,
+        sessionWindowPlace(placeable, screen != nullptr ? screen->availableGeometry() : QRect(),
+                           opener != nullptr ? opener->geometry() : QRect(place::kPlace, size())));
 }
 
 void TformSession::showEvent(QShowEvent* event) {

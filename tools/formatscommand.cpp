@@ -4,6 +4,7 @@
 #include "korvella/buildconfig.h"
 #include "platform/settingsstore.h"
 #include "service/httpclient.h"
+#include "tools/commandargs.h"
 #include "tools/printingdialogs.h"
 
 namespace tool {
@@ -11,15 +12,9 @@ namespace tool {
 int runFormatsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     bool force = false;
     QString host = QString::fromUtf8(korvella::ServiceHost);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--update")) {
-            force = true;
-        } else if (args[i] == QLatin1String("--host") && i + 1 < args.size()) {
-            host = args[++i];
-        } else {
-            err << "usage: korvella-tool formats [--update] [--host HOST]\n";
-            return 2;
-        }
+    if (!readSwitchAndHost(args, QStringLiteral("--update"), force, host)) {
+        err << "usage: korvella-tool formats [--update] [--host HOST]\n";
+        return 2;
     }
     PrintingDialogs dialogs(out);
     platform::QSettingsStore store;

@@ -5,6 +5,7 @@
 #include "platform/settingsstore.h"
 #include "service/httpclient.h"
 #include "service/sessions.h"
+#include "tools/commandargs.h"
 #include "tools/printingdialogs.h"
 
 namespace tool {
@@ -12,15 +13,9 @@ namespace tool {
 int runSessionsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     bool create = false;
     QString host = QString::fromUtf8(korvella::ServiceHost);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--new")) {
-            create = true;
-        } else if (args[i] == QLatin1String("--host") && i + 1 < args.size()) {
-            host = args[++i];
-        } else {
-            err << "usage: korvella-tool sessions [--new] [--host HOST]\n";
-            return 2;
-        }
+    if (!readSwitchAndHost(args, QStringLiteral("--new"), create, host)) {
+        err << "usage: korvella-tool sessions [--new] [--host HOST]\n";
+        return 2;
     }
     PrintingDialogs dialogs(out);
     platform::QSettingsStore store;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "platform/hotarea.h"
+#include "platform/modalover.h"
 #include "platform/urlopener.h"
 #include "upload/dwProgressBar.h"
 #include "upload/progressgeometry.h"
@@ -94,14 +95,8 @@ TForm3::TForm3(platform::UrlOpener& urls, platform::Taskbar* taskbar, const QIma
 }
 
 void TForm3::showOver(QWidget* opener) {
-    if (opener != nullptr) {
-        move(opener->geometry().center() - rect().center());
-    }
     closing_ = false;
-    exec();
-    if (opener != nullptr) {
-        opener->activateWindow();
-    }
+    platform::showModalOver(*this, opener);
 }
 
 void TForm3::closeWindow() {

@@ -25,6 +25,7 @@
 #include "platform/testing/userfolders.h"
 #include "service/httpclient.h"
 #include "upload/sendfiles.h"
+#include "upload/testing/sendfixtures.h"
 #include "upload/uploadbody.h"
 #include "upload/uploadmessages.h"
 
@@ -81,15 +82,7 @@ protected:
     QString host_;
     QString key_;
     bool stopped_ = false;
-    upload::SendRow row_{
-        QStringLiteral("/photos/Фото 1.jpg"),
-        2,
-        QStringLiteral("10x15"),
-        QStringLiteral("Без полей"),
-        QStringLiteral("Глянцевая"),
-        3000,
-        2000,
-        formats::TFormatsRecord{QStringLiteral("10x15"), 12.5f, 152, 102, 1795, 1205, 150}};
+    upload::SendRow row_ = upload::testing::sampleRow(QStringLiteral("/photos/Фото 1.jpg"), 2);
 };
 
 // A real JPEG picture of exactly this many bytes: a small one with a comment that

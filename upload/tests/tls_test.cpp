@@ -11,6 +11,7 @@
 #include "service/connectionmessages.h"
 #include "service/httpclient.h"
 #include "upload/sendfiles.h"
+#include "upload/testing/sendfixtures.h"
 
 using testing_support::ScopedEnv;
 using testing_support::ScriptedDialogs;
@@ -20,16 +21,6 @@ using upload::UploadOutcome;
 namespace {
 
 const QString kWeb = QStringLiteral("http://lab.test/");
-
-class NoHost final : public upload::SendHost {
-public:
-    std::vector<upload::SendRow> rows() override { return {}; }
-    void FirstRecord() override {}
-    void UpdateProgress(const upload::SendProgress&) override {}
-    void NextRecord() override {}
-    void SendFinished(const QString&, const std::vector<upload::NotSent>&) override {}
-    QString GetNewSession(const std::atomic<bool>&) override { return {}; }
-};
 
 // One row's upload to a labd serving HTTPS with a certificate of the test's authority,
 // which the client trusts through SSL_CERT_FILE.
@@ -61,17 +52,9 @@ protected:
     service::HttpClient http_{dialogs_, credentials_,
                               service::HttpLimits{std::chrono::seconds(5), std::chrono::seconds(2)},
                               kWeb};
-    NoHost host_;
+    upload::testing::NoHost host_;
     std::unique_ptr<labd::testing::Lab> lab_;
-    upload::SendRow row_{
-        QStringLiteral("/photos/a.jpg"),
-        1,
-        QStringLiteral("10x15"),
-        QStringLiteral("Без полей"),
-        QStringLiteral("Глянцевая"),
-        3000,
-        2000,
-        formats::TFormatsRecord{QStringLiteral("10x15"), 12.5f, 152, 102, 1795, 1205, 150}};
+    upload::SendRow row_ = upload::testing::sampleRow(QStringLiteral("/photos/a.jpg"));
 };
 
 }  // namespace
