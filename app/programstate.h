@@ -21,7 +21,8 @@
 // Threads: it lives on the user-interface thread, which alone changes it. While an
 // upload runs, its worker takes a copy of the order's rows as it starts, and moves the
 // cursor only through steps the user-interface thread runs for it, while that thread
-// waits in the modal progress window; nothing else crosses threads.
+// waits in the modal progress window. The upload's senders write the ledger (Ledger),
+// which has its own lock; nothing else crosses threads.
 class ProgramState {
 public:
     ProgramState();

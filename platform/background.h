@@ -6,8 +6,9 @@
 #include <utility>
 
 // Short work off the calling thread, the program's one way of doing it: Qt Concurrent's
-// run, giving a QFuture the caller waits on, watches (QFutureWatcher) or drops. The
-// upload's worker thread (TSendFilesTask) is the one thread of its own.
+// run on one of the pools below, giving a QFuture the caller waits on, watches
+// (QFutureWatcher) or drops. The one thread of its own is the upload's worker
+// (TSendFilesTask); its run's senders are a pool of the run's own (runOn).
 namespace platform {
 
 // Work that keeps a core busy (decoding, preparing prints): a pool of as many threads as

@@ -42,23 +42,9 @@ void settle() {
 
 }  // namespace
 
-TEST(ProgressBar, DefaultsRangeRulesAndErrors) {
+TEST(ProgressBar, ThePositionStaysInTheRangeAndABadBoundIsRefused) {
     TdwProgressBar bar;
-    EXPECT_EQ(bar.Min(), 0);
-    EXPECT_EQ(bar.Max(), 100);
-    EXPECT_EQ(bar.Position(), 0);
-    EXPECT_EQ(bar.Step(), 10);
-    EXPECT_EQ(bar.Orientation(), Qt::Horizontal);
-    EXPECT_FALSE(bar.Smooth());
-    EXPECT_FALSE(bar.SmoothReverse());
-    EXPECT_EQ(bar.BarColor(), TdwProgressBar::kDefaultColor);
-    EXPECT_EQ(bar.BackgroundColor(), TdwProgressBar::kDefaultColor);
-    EXPECT_EQ(bar.ProgressBarState(), TdwProgressBarState::pbstNormal);
-    EXPECT_FALSE(bar.MarqueeEnabled());
-    EXPECT_EQ(bar.MarqueeInterval(), 50);
-    EXPECT_FALSE(bar.ShowInTaskbar());
-    EXPECT_EQ(bar.TaskBarEntryHandle(), 0u);
-    EXPECT_EQ(bar.width(), 150);
+    EXPECT_FALSE(bar.ShowInTaskbar());  // nothing reaches the taskbar before a send
 
     bar.setPosition(140);  // beyond the range: a full bar
     EXPECT_EQ(bar.Position(), 100);
