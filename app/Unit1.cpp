@@ -636,7 +636,6 @@ void TForm1::CreateCommands() {
 }
 
 void TForm1::CreateShell() {
-    using namespace geometry;
     setWindowFlag(Qt::FramelessWindowHint);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(239, 243, 239));
@@ -646,7 +645,19 @@ void TForm1::CreateShell() {
 
     Image1 = picture(this, "Image1", "list");
     Image2 = picture(this, "Image2", "empty");
+    CreateLabels();
+    // Each layout's own widgets; the rest (the bar of hot areas along the top) shows in
+    // both. Made in the order Tab visits them.
+    std::vector<QWidget*> emptyOnly = {Image2, Label3};
+    CreateWelcomeHotAreas(emptyOnly);
+    CreateBanner();
+    std::vector<QWidget*> listOnly = {Image1, list_->view(), Label1, Label2, banner};
+    CreateListHotAreas(listOnly);
+    layouts_ = std::make_unique<WindowLayouts>(*this, emptyOnly, listOnly);
+    StackShell();
+}
 
+void TForm1::CreateLabels() {
     Label1->setGeometry(geometry::Label1);
     Label1->setFont(platform::windowFont("Verdana", 24, true));
     Label1->setAlignment(Qt::AlignCenter);
@@ -663,32 +674,43 @@ void TForm1::CreateShell() {
     Label3 = hints_->infoLabel();
     Timer1 = hints_->timer();
     connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
+}
 
-    const auto hot = [this](const char* name, const QRect& place, const char* hint,
-                            void (TForm1::*handler)()) {
-        auto* area = new HotArea(name, place, QString::fromUtf8(hint), this);
-        if (handler != nullptr) {
-            connect(area, &HotArea::clicked, this, [this, handler] { runHandler(handler); });
-        }
-        return area;
-    };
-    const std::vector<QWidget*> emptyOnly = {
-        Image2,
-        Label3,
-        hot("JvTransparentButton8", JvTransparentButton8, "Выбрать файлы для отправки",
-            &TForm1::actAddExecute),
-        [&] {
-            // No hint of its own: screen readers read its caption.
-            HotArea* help =
-                hot("JvTransparentButton9", JvTransparentButton9, "", &TForm1::actShowHelpExecute);
-            help->setAccessibleName(QStringLiteral("Подсказки"));
-            return help;
-        }(),
-        hot("JvTransparentButton10", JvTransparentButton10, "Просмотр старых сессий",
-            &TForm1::actSessOldExecute),
-        hot("JvTransparentButton11", JvTransparentButton11, "Закрыть программу",
-            &TForm1::JvTransparentButton6Click),
-    };
+void TForm1::CreateBanner() {
+    banner = new ClickableLabel("banner", geometry::banner, this);
+    banner->setScaledContents(true);
+    banner->setAlignment(Qt::AlignCenter);
+    connect(banner, &ClickableLabel::clicked, this, &TForm1::bannerClick);
+    banner_ = new LabBanner(
+        *banner, services_.http, services_.serviceHost, [this] { return Data.rowCount() > 0; },
+        this);
+}
+
+HotArea* TForm1::hot(const char* name, const QRect& place, const char* hint,
+                     void (TForm1::*handler)()) {
+    auto* area = new HotArea(name, place, QString::fromUtf8(hint), this);
+    connect(area, &HotArea::clicked, this, [this, handler] { runHandler(handler); });
+    return area;
+}
+
+void TForm1::CreateWelcomeHotAreas(std::vector<QWidget*>& emptyOnly) {
+    using namespace geometry;
+    emptyOnly.insert(emptyOnly.end(),
+                     {
+                         hot("JvTransparentButton8", JvTransparentButton8,
+                             "Выбрать файлы для отправки", &TForm1::actAddExecute),
+                         [&] {
+                             // No hint of its own: screen readers read its caption.
+                             HotArea* help = hot("JvTransparentButton9", JvTransparentButton9, "",
+                                                 &TForm1::actShowHelpExecute);
+                             help->setAccessibleName(QStringLiteral("Подсказки"));
+                             return help;
+                         }(),
+                         hot("JvTransparentButton10", JvTransparentButton10,
+                             "Просмотр старых сессий", &TForm1::actSessOldExecute),
+                         hot("JvTransparentButton11", JvTransparentButton11, "Закрыть программу",
+                             &TForm1::JvTransparentButton6Click),
+                     });
     // Made in the order Tab visits them: help before close.
     hot("JvTransparentButton7", JvTransparentButton7, "Показать подсказки по программе",
         &TForm1::actShowHelpExecute);
@@ -700,35 +722,26 @@ void TForm1::CreateShell() {
     hot("btnInfo", btnInfo, "Ещё информации!", &TForm1::JvTransparentButton12Click);
     hot("btnHelp", btnHelp, "Показать подсказки по программе", &TForm1::actShowHelpExecute);
     hot("btnClose", btnClose, "Закрыть программу", &TForm1::JvTransparentButton6Click);
+}
 
-    banner = new ClickableLabel("banner", geometry::banner, this);
-    banner->setScaledContents(true);
-    banner->setAlignment(Qt::AlignCenter);
-    connect(banner, &ClickableLabel::clicked, this, &TForm1::bannerClick);
-    banner_ = new LabBanner(
-        *banner, services_.http, services_.serviceHost, [this] { return Data.rowCount() > 0; },
-        this);
+void TForm1::CreateListHotAreas(std::vector<QWidget*>& listOnly) {
+    using namespace geometry;
+    listOnly.insert(listOnly.end(),
+                    {
+                        hot("JvTransparentButton1", JvTransparentButton1,
+                            "Выбрать файлы для отправки", &TForm1::actAddExecute),
+                        hot("JvTransparentButton2", JvTransparentButton2,
+                            "Выделить все файлы в списке", &TForm1::actSelAllExecute),
+                        hot("JvTransparentButton3", JvTransparentButton3, "Отправить файлы на сайт",
+                            &TForm1::actSendExecute),
+                        hot("JvTransparentButton4", JvTransparentButton4,
+                            "Обновить данные о форматах печати", &TForm1::actUpdateFormatsExecute),
+                        hot("JvTransparentButton5", JvTransparentButton5, "Просмотр старых сессий",
+                            &TForm1::actSessOldExecute),
+                    });
+}
 
-    const std::vector<QWidget*> listOnly = {
-        Image1,
-        list_->view(),
-        Label1,
-        Label2,
-        banner,
-        hot("JvTransparentButton1", JvTransparentButton1, "Выбрать файлы для отправки",
-            &TForm1::actAddExecute),
-        hot("JvTransparentButton2", JvTransparentButton2, "Выделить все файлы в списке",
-            &TForm1::actSelAllExecute),
-        hot("JvTransparentButton3", JvTransparentButton3, "Отправить файлы на сайт",
-            &TForm1::actSendExecute),
-        hot("JvTransparentButton4", JvTransparentButton4, "Обновить данные о форматах печати",
-            &TForm1::actUpdateFormatsExecute),
-        hot("JvTransparentButton5", JvTransparentButton5, "Просмотр старых сессий",
-            &TForm1::actSessOldExecute),
-    };
-
-    layouts_ = std::make_unique<WindowLayouts>(*this, emptyOnly, listOnly);
-
+void TForm1::StackShell() {
     // Pictures at the bottom, then the labels, the hot areas, the banner, the list.
     for (QWidget* w : {Label1, Label2, static_cast<QLabel*>(Label3)}) {
         w->raise();

@@ -186,8 +186,18 @@ private:
     // raises is shown and logged here rather than unwinding through Qt.
     void runHandler(void (TForm1::*handler)());
     void connectHandler(QAction* action, void (TForm1::*handler)());
-    // The pictures, labels, banner and hot areas of both layouts.
+    // The pictures, labels, banner and hot areas of both layouts, in these steps: the
+    // count, usage and information labels; the welcome screen's hot areas and the bar
+    // along the top; the banner; the list layout's hot areas (each added to the widgets
+    // its layout alone shows); their stacking order.
     void CreateShell();
+    void CreateLabels();
+    void CreateWelcomeHotAreas(std::vector<QWidget*>& emptyOnly);
+    void CreateBanner();
+    void CreateListHotAreas(std::vector<QWidget*>& listOnly);
+    void StackShell();
+    // A hot area over a drawn button that runs a command's handler.
+    HotArea* hot(const char* name, const QRect& place, const char* hint, void (TForm1::*handler)());
     // Every command of the main window, from one table (the list's too).
     void CreateCommands();
     // The order list, its popup menu and commands (created with the window).

@@ -93,7 +93,18 @@ TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* p
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("Просмотр изображений"));
     faceWindow(this, picture, place::kWindow, QColor(192, 192, 192));
+    createLabels();
+    createChoices();
+    createButtons();
+    connect(&openingWatch_, &QFutureWatcher<Opened>::finished, this, &TForm2::opened);
 
+    // Window keys come before the focused control's.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void TForm2::createLabels() {
     auto* title = new QLabel(QStringLiteral("ПРОСМОТР ФОТОГРАФИЙ"), this);
     title->setObjectName(QStringLiteral("Label10"));
     title->setFont(bold("Verdana", 24));
@@ -134,7 +145,9 @@ TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* p
     label(this, "Label5", place::Label5, "Тип бумаги:",
           "Выберите тип бумаги.\r\nНа глянцевой бумаге цвета получаются ярче.\r\nНа матовой "
           "бумаге не остаются отпечатки пальцев.");
+}
 
+void TForm2::createChoices() {
     JvDBSpinEdit1 = new QSpinBox(this);
     JvDBSpinEdit1->setObjectName(QStringLiteral("JvDBSpinEdit1"));
     JvDBSpinEdit1->setGeometry(place::JvDBSpinEdit1);
@@ -186,7 +199,9 @@ TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* p
          std::initializer_list<QWidget*>{JvDBSpinEdit1, DBComboBox1, DBComboBox2, DBComboBox3}) {
         field->setFont(narrow);
     }
+}
 
+void TForm2::createButtons() {
     const auto button = [this](const char* name, QRect at, const char* hint,
                                std::function<void()> click) {
         auto* area = new HotArea(name, at, QString::fromUtf8(hint), this);
@@ -244,13 +259,6 @@ TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* p
     actFirst = new QAction(this);
     actFirst->setObjectName(QStringLiteral("actFirst"));
     actFirst->setEnabled(false);
-
-    connect(&openingWatch_, &QFutureWatcher<Opened>::finished, this, &TForm2::opened);
-
-    // Window keys come before the focused control's.
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
 }
 
 TForm2::~TForm2() {

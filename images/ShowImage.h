@@ -94,6 +94,11 @@ protected:
 
 private:
     class PreviewBox;
+    // The window's parts: the title, preview, warning, name and captions; the counter
+    // and the three lists; the hot areas over the drawn buttons.
+    void createLabels();
+    void createChoices();
+    void createButtons();
     // A decode under way: the photo, the choices its preview is made for, and whether
     // the window still wants it (a decode not yet begun when it is dropped never runs).
     struct Opening {

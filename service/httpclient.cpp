@@ -301,20 +301,12 @@ std::chrono::seconds HttpClient::deadlineFor(qint64 bodyBytes) const {
     return limits_.deadline + std::chrono::seconds(std::max<qint64>(0, bodyBytes) / rate);
 }
 
-HttpReply HttpClient::send(const HttpRequest& request) {
-    CURL* curl = pool_->take();
-    if (curl == nullptr) {
-        const int code = errno != 0 ? errno : ENOMEM;
-        throw SystemError(code, QString::fromLocal8Bit(std::strerror(code)));
-    }
-    // Back to the pool on every path, its connections with it.
-    const std::unique_ptr<CURL, std::function<void(CURL*)>> handle(
-        curl, [pool = pool_.get()](CURL* h) { pool->give(h); });
+namespace {
 
-    const QByteArray url = request.url.toUtf8();
-    const bool tls = request.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+// What the request is and where it may go: its address, protocols, referrer, version and
+// redirects.
+void setTarget(CURL* curl, const HttpRequest& request, const QByteArray& url, bool tls) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_SHARE, pool_->share);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A lab over TLS is never left for plain HTTP on a redirect.
@@ -329,12 +321,15 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     }
+}
 
-    // TLS: the peer's certificate and name always checked. The store is libcurl's own
-    // unless SSL_CERT_FILE (or SSL_CERT_DIR) names one, as for OpenSSL's programs.
+// TLS: the peer's certificate and name always checked. The store is libcurl's own unless
+// SSL_CERT_FILE (or SSL_CERT_DIR) names one, as for OpenSSL's programs.
+void setTls(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl copies these strings.
     const QByteArray caFile = qgetenv("SSL_CERT_FILE");
     const QByteArray caDir = qgetenv("SSL_CERT_DIR");
     if (!caFile.isEmpty()) {
@@ -345,8 +340,12 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_CAPATH, caDir.constData());
         curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, caDir.constData());
     }
+}
 
-    const qint64 bodyBytes = request.body != nullptr ? request.body->size() : 0;
+// The method, the body read from the caller's HttpBody, and the extra header lines,
+// whose list must live until the request has ended.
+std::unique_ptr<curl_slist, ListDeleter> setBodyAndHeaders(CURL* curl, const HttpRequest& request,
+                                                           qint64 bodyBytes) {
     if (request.post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         if (request.body != nullptr) {
@@ -372,20 +371,108 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     if (headerList) {
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
     }
+    return headerList;
+}
 
-    // Limits: a silent peer, a trickle and a request that never ends are all ended.
+// Limits: a silent peer, a trickle and a request that never ends are all ended; a cancel
+// ends it too.
+void setLimits(CURL* curl, const HttpLimits& limits, std::chrono::seconds deadline,
+               const std::atomic<bool>* cancelled) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(limits_.connectTimeout.count()));
+                     static_cast<long>(limits.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallLimit.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(deadlineFor(bodyBytes).count()));
-    if (request.cancelled != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallLimit.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(deadline.count()));
+    if (cancelled != nullptr) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA,
-                         const_cast<std::atomic<bool>*>(request.cancelled));
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancelled));
     }
+}
+
+// The credentials a request goes with, for the host and for the proxy: libcurl keeps
+// pointers to the texts, which live here for the request's life.
+class RequestCredentials {
+public:
+    explicit RequestCredentials(CURL* curl) : curl_(curl) {}
+
+    void apply(bool forProxy, const platform::Dialogs::Credentials& given, quint64 schemes) {
+        Side& side = forProxy ? proxy_ : server_;
+        side.tried = true;
+        side.user = given.user.toUtf8();
+        side.password = given.password.toUtf8();
+        curl_easy_setopt(curl_, forProxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME,
+                         side.user.constData());
+        curl_easy_setopt(curl_, forProxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD,
+                         side.password.constData());
+        // Any scheme when none is known: libcurl then waits for the offer.
+        curl_easy_setopt(curl_, forProxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
+                         static_cast<unsigned long>(schemes != 0 ? schemes : CURLAUTH_ANY));
+    }
+    // Whether credentials went with the request (so a 401 or 407 refused them).
+    bool tried(bool forProxy) const { return (forProxy ? proxy_ : server_).tried; }
+    QString user(bool forProxy) const {
+        return QString::fromUtf8((forProxy ? proxy_ : server_).user);
+    }
+
+private:
+    struct Side {
+        QByteArray user;
+        QByteArray password;
+        bool tried = false;
+    };
+    CURL* curl_;
+    Side server_;
+    Side proxy_;
+};
+
+// How one attempt ended. A proxy refusing the tunnel to a TLS lab answers the CONNECT,
+// not the request: its 407 is the reply's status.
+HttpReply::Outcome outcomeOf(CURLcode result, CURL* curl, const HttpRequest& request,
+                             long& status) {
+    status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    if (result != CURLE_OK && connectStatus == 407) {
+        status = 407;
+    }
+    if (result == CURLE_OK) {
+        return HttpReply::Outcome::Answered;
+    }
+    if (request.cancelled != nullptr && request.cancelled->load()) {
+        return HttpReply::Outcome::Cancelled;
+    }
+    if (unsafe(result)) {
+        return HttpReply::Outcome::Unsafe;
+    }
+    if (status == 407) {
+        return HttpReply::Outcome::Answered;  // the proxy's refusal
+    }
+    return HttpReply::Outcome::Failed;
+}
+
+}  // namespace
+
+HttpReply HttpClient::send(const HttpRequest& request) {
+    CURL* curl = pool_->take();
+    if (curl == nullptr) {
+        const int code = errno != 0 ? errno : ENOMEM;
+        throw SystemError(code, QString::fromLocal8Bit(std::strerror(code)));
+    }
+    // Back to the pool on every path, its connections with it.
+    const std::unique_ptr<CURL, std::function<void(CURL*)>> handle(
+        curl, [pool = pool_.get()](CURL* h) { pool->give(h); });
+
+    const QByteArray url = request.url.toUtf8();
+    const bool tls = request.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    curl_easy_setopt(curl, CURLOPT_SHARE, pool_->share);
+    setTarget(curl, request, url, tls);
+    setTls(curl);
+    const qint64 bodyBytes = request.body != nullptr ? request.body->size() : 0;
+    const auto headerList = setBodyAndHeaders(curl, request, bodyBytes);
+    setLimits(curl, limits_, deadlineFor(bodyBytes), request.cancelled);
 
     HttpReply reply;
     BoundedBody bounded{&reply.body, request.maxBody >= 0 ? request.maxBody : limits_.maxBody};
@@ -396,23 +483,6 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendBounded);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &boundedHeaders);
 
-    // Credentials: those given before for the host and for the proxy, in the schemes
-    // offered then (any scheme when not known: libcurl then waits for the offer).
-    QByteArray user, password, proxyUser, proxyPassword;  // libcurl keeps pointers to them
-    bool serverTried = false;                             // credentials go with the request
-    bool proxyTried = false;
-    const auto apply = [&](bool forProxy, const platform::Dialogs::Credentials& given,
-                           quint64 schemes) {
-        (forProxy ? proxyTried : serverTried) = true;
-        QByteArray& u = forProxy ? proxyUser : user;
-        QByteArray& p = forProxy ? proxyPassword : password;
-        u = given.user.toUtf8();
-        p = given.password.toUtf8();
-        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, u.constData());
-        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, p.constData());
-        curl_easy_setopt(curl, forProxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
-                         static_cast<unsigned long>(schemes != 0 ? schemes : CURLAUTH_ANY));
-    };
     const QString host = hostOf(request.url);
     const QString proxy = proxyFor(request.url, tls);
     const QString proxySite = QStringLiteral("proxy ") + proxy;
@@ -421,12 +491,15 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     const QByteArray proxySetting = proxy.toUtf8();
     curl_easy_setopt(curl, CURLOPT_PROXY, proxySetting.constData());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    // Credentials: those given before for the host and for the proxy, in the schemes
+    // offered then.
+    RequestCredentials credentials(curl);
     if (const auto known = credentials_.find(host)) {
-        apply(false, *known, credentials_.offeredSchemes(host));
+        credentials.apply(false, *known, credentials_.offeredSchemes(host));
     }
     if (!proxy.isEmpty()) {
         if (const auto known = credentials_.find(proxySite)) {
-            apply(true, *known, credentials_.offeredSchemes(proxySite));
+            credentials.apply(true, *known, credentials_.offeredSchemes(proxySite));
         }
     }
 
@@ -438,27 +511,9 @@ HttpReply HttpClient::send(const HttpRequest& request) {
             return reply;
         }
         const CURLcode result = curl_easy_perform(curl);
-        reply.status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-        // A proxy refusing the tunnel to a TLS lab answers the CONNECT, not the request.
-        long connectStatus = 0;
-        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
-        if (result != CURLE_OK && connectStatus == 407) {
-            reply.status = 407;
-        }
+        reply.outcome = outcomeOf(result, curl, request, reply.status);
         qCDebug(lcService) << (request.post ? "POST" : "GET") << url << "->" << reply.status
                            << curl_easy_strerror(result);
-        if (result == CURLE_OK) {
-            reply.outcome = HttpReply::Outcome::Answered;
-        } else if (request.cancelled != nullptr && request.cancelled->load()) {
-            reply.outcome = HttpReply::Outcome::Cancelled;
-        } else if (unsafe(result)) {
-            reply.outcome = HttpReply::Outcome::Unsafe;
-        } else if (reply.status == 407) {
-            reply.outcome = HttpReply::Outcome::Answered;  // the proxy's refusal
-        } else {
-            reply.outcome = HttpReply::Outcome::Failed;
-        }
         if (reply.outcome != HttpReply::Outcome::Answered) {
             reply.error = QString::fromUtf8(curl_easy_strerror(result));
             qCWarning(lcService) << (request.post ? "POST" : "GET") << url
@@ -476,16 +531,16 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         curl_easy_getinfo(curl, forProxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL,
                           &offered);
         // Credentials sent with this request and refused: asked again, the name kept.
-        const bool refused = forProxy ? proxyTried : serverTried;
+        const bool refused = credentials.tried(forProxy);
         const std::optional<platform::Dialogs::Credentials> given = dialogs_.askCredentials(
             {forProxy, forProxy ? proxyShown(proxy) : host, realmOf(reply.headers, forProxy),
-             refused ? QString::fromUtf8(forProxy ? proxyUser : user) : QString(), refused});
+             refused ? credentials.user(forProxy) : QString(), refused});
         if (!given) {
             return reply;  // the refusal page is the answer
         }
         const quint64 schemes = static_cast<quint64>(offered);
         credentials_.remember(forProxy ? proxySite : host, *given, schemes);
-        apply(forProxy, *given, schemes);
+        credentials.apply(forProxy, *given, schemes);
     }
 }
 

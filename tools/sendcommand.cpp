@@ -1,5 +1,8 @@
 #include "tools/sendcommand.h"
 
+#include <optional>
+#include <vector>
+
 #include "formats/catalogue.h"
 #include "images/prepare.h"
 #include "korvella/buildconfig.h"
@@ -65,63 +68,104 @@ private:
     bool allSent_ = false;
 };
 
-}  // namespace
-
-int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+// What the command was told; usage when an argument did not read.
+struct SendArguments {
     QString host = QString::fromUtf8(korvella::ServiceHost);
     QString format;
     QString how = order::paramChoices().constFirst();
     QString paper = order::paperChoices().constFirst();
     int count = 1;
     int inFlight = korvella::RowsInFlight;
-    auto onFailure = platform::Dialogs::Answer::Abort;
-    auto resume = upload::SendServices::Resume::Never;
+    platform::Dialogs::Answer onFailure = platform::Dialogs::Answer::Abort;
+    upload::SendServices::Resume resume = upload::SendServices::Resume::Never;
     QStringList photos;
     bool usage = false;
+};
+
+SendArguments readArguments(const QStringList& args) {
+    SendArguments read;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool more = i + 1 < args.size();
         if (a == QLatin1String("--host") && more) {
-            host = args[++i];
+            read.host = args[++i];
         } else if (a == QLatin1String("--format") && more) {
-            format = args[++i];
+            read.format = args[++i];
         } else if (a == QLatin1String("--how") && more) {
-            how = args[++i];
+            read.how = args[++i];
         } else if (a == QLatin1String("--paper") && more) {
-            paper = args[++i];
+            read.paper = args[++i];
         } else if (a == QLatin1String("--count") && more) {
             bool ok = false;
-            count = args[++i].toInt(&ok);
-            usage = usage || !ok || count < 1;
+            read.count = args[++i].toInt(&ok);
+            read.usage = read.usage || !ok || read.count < 1;
         } else if (a == QLatin1String("--in-flight") && more) {
             bool ok = false;
-            inFlight = args[++i].toInt(&ok);
-            usage = usage || !ok || inFlight < 1 || inFlight > 99;
+            read.inFlight = args[++i].toInt(&ok);
+            read.usage = read.usage || !ok || read.inFlight < 1 || read.inFlight > 99;
         } else if (a == QLatin1String("--on-failure") && more) {
             const QString answer = args[++i];
             if (answer == QLatin1String("ignore")) {
-                onFailure = platform::Dialogs::Answer::Ignore;
+                read.onFailure = platform::Dialogs::Answer::Ignore;
             } else if (answer == QLatin1String("retry")) {
-                onFailure = platform::Dialogs::Answer::Retry;
+                read.onFailure = platform::Dialogs::Answer::Retry;
             } else {
-                usage = usage || answer != QLatin1String("abort");
+                read.usage = read.usage || answer != QLatin1String("abort");
             }
         } else if (a == QLatin1String("--continue")) {
-            resume = upload::SendServices::Resume::Always;
+            read.resume = upload::SendServices::Resume::Always;
         } else if (a.startsWith(QLatin1String("--"))) {
-            usage = true;
+            read.usage = true;
         } else {
-            photos << a;
+            read.photos << a;
         }
     }
-    if (usage || photos.isEmpty()) {
+    read.usage = read.usage || read.photos.isEmpty();
+    return read;
+}
+
+// The rows to send, one per photo, each probed as the program probes an added photo;
+// nothing when one is refused (said on err).
+std::optional<std::vector<upload::SendRow>> readRows(const SendArguments& a,
+                                                     const formats::TFormats& catalogue,
+                                                     QTextStream& err) {
+    const QString format = a.format.isEmpty() ? catalogue.front().Name : a.format;
+    const formats::TFormatsRecord* record = order::findFormat(catalogue, format);
+    std::vector<upload::SendRow> rows;
+    for (const QString& photo : a.photos) {
+        quint16 width = 0;
+        quint16 height = 0;
+        qint32 size = 0;
+        try {
+            if (!order::ReadJpegInfo(photo, width, height, size)) {
+                err << photo << ": not a JPEG photo the program takes\n";
+                return std::nullopt;
+            }
+        } catch (const platform::Error& e) {
+            err << e.text() << "\n";
+            return std::nullopt;
+        }
+        upload::SendRow row{photo, a.count, format, a.how, a.paper, width, height, std::nullopt};
+        if (record != nullptr) {
+            row.record = *record;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const SendArguments a = readArguments(args);
+    if (a.usage) {
         err << "usage: korvella-tool send [--host HOST] [--format NAME] [--how HOW] "
                "[--paper PAPER] [--count N] [--in-flight N] [--on-failure abort|ignore|retry] "
                "[--continue] PHOTO...\n";
         return 2;
     }
 
-    PrintingDialogs dialogs(out, onFailure);
+    PrintingDialogs dialogs(out, a.onFailure);
     platform::QSettingsStore store;
     platform::SystemClock clock;
     service::CredentialStore credentials;
@@ -130,37 +174,16 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     const QString web = QString::fromUtf8(korvella::ServiceWebAddress);
     formats::TFormats catalogue;
     try {
-        formats::LoadFormats(false, catalogue, {httpGet, store, dialogs, host, web});
+        formats::LoadFormats(false, catalogue, {httpGet, store, dialogs, a.host, web});
     } catch (const platform::Error& e) {
         out << e.text() << "\n";
     }
     if (catalogue.empty()) {
         return 1;
     }
-    if (format.isEmpty()) {
-        format = catalogue.front().Name;
-    }
-    const formats::TFormatsRecord* record = order::findFormat(catalogue, format);
-
-    std::vector<upload::SendRow> rows;
-    for (const QString& photo : photos) {
-        quint16 width = 0;
-        quint16 height = 0;
-        qint32 size = 0;
-        try {
-            if (!order::ReadJpegInfo(photo, width, height, size)) {
-                err << photo << ": not a JPEG photo the program takes\n";
-                return 1;
-            }
-        } catch (const platform::Error& e) {
-            err << e.text() << "\n";
-            return 1;
-        }
-        upload::SendRow row{photo, count, format, how, paper, width, height, std::nullopt};
-        if (record != nullptr) {
-            row.record = *record;
-        }
-        rows.push_back(row);
+    std::optional<std::vector<upload::SendRow>> rows = readRows(a, catalogue, err);
+    if (!rows) {
+        return 1;
     }
 
     // The send's state, beside the program's own in its working folder: what a send
@@ -173,10 +196,10 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         return 1;
     }
 
-    const service::SessionServices sessions{httpGet, store, dialogs, clock, host, web};
-    PrintingHost printing(std::move(rows), sessions, out);
-    upload::SendRun run(
-        printing, {http, dialogs, &images::preparePrint, host, web, inFlight, &ledger, resume});
+    const service::SessionServices sessions{httpGet, store, dialogs, clock, a.host, web};
+    PrintingHost printing(std::move(*rows), sessions, out);
+    upload::SendRun run(printing, {http, dialogs, &images::preparePrint, a.host, web, a.inFlight,
+                                   &ledger, a.resume});
     try {
         run.StartSend();
     } catch (const platform::Error& e) {
