@@ -112,9 +112,8 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
     form3_ =
         std::make_unique<TForm3>(*urls, &taskbar_, artwork::picture(QStringLiteral("progress")));
     formSession_ = std::make_unique<TformSession>(
-        service::SessionServices{[this](const QString& url) { return http_.HttpGet(url, {}); },
-                                 store_, dialogs, clock, options.serviceHost,
-                                 options.serviceWebAddress},
+        service::SessionServices{[this](const QString& url) { return http_.HttpGet(url); }, store_,
+                                 dialogs, clock, options.serviceHost, options.serviceWebAddress},
         artwork::picture(QStringLiteral("session")));
     frmHelp_ = std::make_unique<TfrmHelp>(options.serviceWebAddress);
     form1_->setHelpWindow(frmHelp_.get());
@@ -147,25 +146,21 @@ void Program::endModalWindows() {
     }
 }
 
-QString Program::fetchFormats(const QString& url) {
+platform::Result<QString> Program::fetchFormats(const QString& url) {
     // The lab is asked with a note shown; closing it gives the download up, as a
     // failed one.
-    const std::optional<QString> reply = platform::fetchShowingNote(
+    return platform::fetchShowingNote(
         {applicationTitle(), QStringLiteral("Загрузка форматов печати из фотолаборатории…\n"
                                             "Закройте это окно, чтобы прервать загрузку.")},
         [this, &url](const std::atomic<bool>& cancelled) {
-            return http_.HttpGet(url, QString(), &cancelled);
+            return http_.HttpGet(url, &cancelled);
         });
-    if (!reply) {
-        qCWarning(lcApp) << "the format download was given up";
-    }
-    return reply.value_or(QString());
 }
 
 QString Program::GetNewSession(const std::atomic<bool>* cancelled) {
     return service::GetNewSession(
-        {[this, cancelled](const QString& url) { return http_.HttpGet(url, QString(), cancelled); },
-         store_, dialogs_, *clock_, serviceHost_, serviceWebAddress_},
+        {[this, cancelled](const QString& url) { return http_.HttpGet(url, cancelled); }, store_,
+         dialogs_, *clock_, serviceHost_, serviceWebAddress_},
         cancelled);
 }
 

@@ -83,9 +83,9 @@ public:
     QString GetNewSession(const std::atomic<bool>* cancelled = nullptr);
 
 private:
-    // The format list's text from the lab, a note shown meanwhile; "" when it failed or
-    // the customer gave it up.
-    QString fetchFormats(const QString& url);
+    // The format list's text from the lab, a note shown meanwhile; a Failure when it
+    // did not come or the customer gave it up.
+    platform::Result<QString> fetchFormats(const QString& url);
     // Ends every modal window's loop but the upload's progress window (ended by the main
     // window's close), innermost first. User-interface thread.
     void endModalWindows();

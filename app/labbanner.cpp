@@ -67,8 +67,10 @@ void LabBanner::refresh() {
         // Fetched beside the cached one, which it replaces only when it may be shown.
         const QString fetched = path + QStringLiteral(".new");
         try {
-            http_.HttpGet(url, fetched, &stop_, false);
-            const QByteArray bytes = readBanner(fetched);  // empty: the fetch failed
+            if (const platform::Done done = http_.HttpGetFile(url, fetched, &stop_, false); !done) {
+                qCDebug(lcApp) << "no banner fetched:" << done.error();
+            }
+            const QByteArray bytes = readBanner(fetched);  // empty: nothing came
             const QString refusal = bytes.isEmpty() ? QString() : bannerRefusal(bytes);
             if (!refusal.isEmpty()) {
                 qCWarning(lcApp) << "the lab's banner is not shown:" << refusal;

@@ -63,10 +63,11 @@ qint64 oneRun(const QString& lab, const QByteArray& picture) {
     service::HttpClient http(dialogs, credentials);
     QElapsedTimer timer;
     timer.start();
-    if (http.HttpGet(service::labFormatsAddress(lab), {}).isEmpty()) {
+    if (const auto formats = http.HttpGet(service::labFormatsAddress(lab));
+        !formats || formats->isEmpty()) {
         return -1;
     }
-    const QString key = http.HttpGet(service::labSessionAddress(lab), {}).trimmed();
+    const QString key = http.HttpGet(service::labSessionAddress(lab)).value().trimmed();
     if (key.size() != 32) {
         return -1;
     }

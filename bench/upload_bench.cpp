@@ -76,8 +76,9 @@ public:
         finished = true;
     }
     QString GetNewSession(const std::atomic<bool>&) override {
-        QString key = http_.HttpGet(host_ + "/index.php?option=com_photoprint&step=session", {});
-        return key.remove(QStringLiteral("\r\n"));
+        const platform::Result<QString> reply =
+            http_.HttpGet(host_ + "/index.php?option=com_photoprint&step=session");
+        return reply ? QString(*reply).remove(QStringLiteral("\r\n")) : QString();
     }
 
     bool finished = false;

@@ -47,11 +47,16 @@ float readCost(const QString& text) {
 }
 
 bool DownloadFormats(const CatalogueServices& c) {
-    const QString reply = c.httpGet(service::labFormatsAddress(c.serviceHost));
-    if (reply.isEmpty()) {
+    const platform::Result<QString> fetched = c.httpGet(service::labFormatsAddress(c.serviceHost));
+    // Nothing came, or an empty list: no format to keep.
+    if (!fetched || fetched->isEmpty()) {
+        if (!fetched) {
+            qCWarning(lcFormats) << "the format list did not come:" << fetched.error();
+        }
         c.dialogs.showError(messages::F1());
         return false;
     }
+    const QString& reply = *fetched;
     if (!c.store.createKey(FormatsKey)) {
         c.dialogs.showError(messages::F2());
         return false;

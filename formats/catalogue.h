@@ -6,6 +6,7 @@
 #include "formats/formatsrecord.h"
 #include "formats/storekeys.h"
 #include "platform/error.h"
+#include "platform/result.h"
 #include "platform/settingsstore.h"
 
 namespace platform {
@@ -23,10 +24,10 @@ public:
 };
 
 // What the catalogue's download and load work with, handed in by the caller. httpGet
-// reads an address as text (HttpGet's text mode) and may throw its errors; they reach
-// the caller.
+// reads an address as text (HttpGet): the text, or a Failure when nothing came; its
+// exceptions reach the caller.
 struct CatalogueServices {
-    std::function<QString(const QString& url)> httpGet;
+    std::function<platform::Result<QString>(const QString& url)> httpGet;
     platform::SettingsStore& store;
     platform::Dialogs& dialogs;
     QString serviceHost;

@@ -24,10 +24,8 @@ AddOutcome addFile(OrderTable& table, const QString& path, const QString& format
     if (!info.exists() || info.isDir()) {
         return AddOutcome::Refused;
     }
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
-    if (!ReadJpegInfo(path, width, height, size)) {
+    const std::optional<JpegInfo> probed = ReadJpegInfo(path);
+    if (!probed) {
         return AddOutcome::Refused;
     }
     OrderRow row;
@@ -36,9 +34,9 @@ AddOutcome addFile(OrderTable& table, const QString& path, const QString& format
     row.setValue(Field::Format, format);
     row.param = paramChoices().constFirst();
     row.paper = paperChoices().constFirst();
-    row.size = size;
-    row.width = width;
-    row.height = height;
+    row.size = probed->size;
+    row.width = probed->width;
+    row.height = probed->height;
     table.appendSorted(row, sortField, ascending);
     return AddOutcome::Added;
 }

@@ -26,10 +26,7 @@ private:
 
 }  // namespace
 
-bool ReadJpegInfo(const QString& FileName, quint16& Width, quint16& Height, qint32& Size) {
-    Width = 1;
-    Height = 1;
-    Size = 0;
+std::optional<JpegInfo> ReadJpegInfo(const QString& FileName) {
     // Non-blocking, so that a pipe named like a photo cannot stall the open.
     const platform::RegularFile file(FileName);
     if (!file.isOpen()) {
@@ -37,18 +34,18 @@ bool ReadJpegInfo(const QString& FileName, quint16& Width, quint16& Height, qint
             QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorText()));
     }
     if (!file.isRegular()) {
-        return false;
+        return std::nullopt;
     }
     FileSource source(file);
     JpegHeader header;
-    const bool found = walkJpegHeader(source, file.size(), header);
-    Width = header.width;
-    Height = header.height;
-    if (!found) {
-        return false;
+    if (!walkJpegHeader(source, file.size(), header)) {
+        return std::nullopt;
     }
-    Size = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(file.size())));
-    return Size != 0;
+    const auto size = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(file.size())));
+    if (size == 0) {
+        return std::nullopt;
+    }
+    return JpegInfo{header.width, header.height, size};
 }
 
 }  // namespace order

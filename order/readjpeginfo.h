@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "platform/error.h"
 
@@ -13,12 +14,19 @@ public:
     using platform::Error::Error;
 };
 
-// Reads a photo's pixel size from its JPEG frame header and the file's size (the low
-// 32 bits of its length) without decoding it; only the marker walk is read. True when
-// a usable SOF0, SOF1 or SOF2 frame header was found; on false the outputs may hold
-// what was found so far (1, 1 and 0 when nothing). Anything but a regular file (a
-// folder, a pipe, a device) is refused without being read.
-// Throws FileOpenError when the file cannot be opened.
-bool ReadJpegInfo(const QString& FileName, quint16& Width, quint16& Height, qint32& Size);
+// What the probe reads of a photo it takes.
+struct JpegInfo {
+    quint16 width = 0;
+    quint16 height = 0;
+    qint32 size = 0;  // the low 32 bits of the file's length
+};
+
+// Reads a photo's pixel size from its JPEG frame header and the file's size without
+// decoding it; only the marker walk is read. Nothing when it is not a photo the program
+// takes (no usable SOF0, SOF1 or SOF2 frame header, an empty size, anything but a
+// regular file: a folder, a pipe, a device is refused without being read): an answer,
+// not a failure. Throws FileOpenError, whose text the customer is told, when the file
+// cannot be opened.
+std::optional<JpegInfo> ReadJpegInfo(const QString& FileName);
 
 }  // namespace order

@@ -44,20 +44,22 @@ private:
 
 }  // namespace
 
-std::optional<QString> fetchShowingNote(
-    const WaitNote& note, const std::function<QString(const std::atomic<bool>& cancelled)>& fetch) {
+Result<QString> fetchShowingNote(
+    const WaitNote& note,
+    const std::function<Result<QString>(const std::atomic<bool>& cancelled)>& fetch) {
     std::atomic<bool> cancelled{false};
     std::exception_ptr failure;
     QEventLoop waiting;
     NoteWindow window(note, cancelled);
-    QFutureWatcher<QString> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &waiting, &QEventLoop::quit);
-    watcher.setFuture(runNetwork([&fetch, &cancelled, &failure] {
+    QFutureWatcher<Result<QString>> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<Result<QString>>::finished, &waiting,
+                     &QEventLoop::quit);
+    watcher.setFuture(runNetwork([&fetch, &cancelled, &failure]() -> Result<QString> {
         try {
             return fetch(cancelled);
         } catch (...) {
             failure = std::current_exception();  // rethrown on the caller's thread
-            return QString();
+            return Failure{};
         }
     }));
     {
@@ -72,7 +74,7 @@ std::optional<QString> fetchShowingNote(
         std::rethrow_exception(failure);
     }
     if (cancelled) {
-        return std::nullopt;
+        return Failure{QStringLiteral("given up")};
     }
     return watcher.result();
 }

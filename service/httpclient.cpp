@@ -544,8 +544,7 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     }
 }
 
-QString HttpClient::HttpGet(const QString& Url, const QString& FileName,
-                            const std::atomic<bool>* cancelled, bool tellUnsafe) {
+HttpReply HttpClient::get(const QString& Url, const std::atomic<bool>* cancelled, bool tellUnsafe) {
     const bool tls = Url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     QString host;
     QString path;
@@ -556,23 +555,41 @@ QString HttpClient::HttpGet(const QString& Url, const QString& FileName,
     request.followRedirects = true;
     request.cancelled = cancelled;
     request.tellUnsafe = tellUnsafe;
-    HttpReply reply = send(request);
+    return send(request);
+}
+
+platform::Result<QString> HttpClient::HttpGet(const QString& Url,
+                                              const std::atomic<bool>* cancelled, bool tellUnsafe) {
+    const HttpReply reply = get(Url, cancelled, tellUnsafe);
+    if (!reply.answered()) {
+        return platform::Failure{reply.error};
+    }
+    return replyText(reply.body);
+}
+
+platform::Done HttpClient::HttpGetFile(const QString& Url, const QString& FileName,
+                                       const std::atomic<bool>* cancelled, bool tellUnsafe) {
+    HttpReply reply;
+    try {
+        reply = get(Url, cancelled, tellUnsafe);
+    } catch (const SystemError& e) {
+        return platform::Failure{e.text()};
+    }
     const bool failed = !reply.answered();
     if (failed) {
+        if (QFileInfo::exists(FileName)) {
+            return platform::Failure{reply.error};  // what was fetched before stays
+        }
         reply.body.clear();
-    }
-
-    if (FileName.isEmpty()) {
-        return replyText(reply.body);
-    }
-    if (failed && QFileInfo::exists(FileName)) {
-        return {};  // what was fetched before stays
     }
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() ||
         !file.commit()) {
-        throw FileCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+        return platform::Failure{
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString())};
+    }
+    if (failed) {
+        return platform::Failure{reply.error};
     }
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/result.h"
 
 namespace service {
 
@@ -27,11 +28,6 @@ private:
 };
 
 // A file that HttpGet cannot create: "Cannot create file "%s". %s".
-class FileCreateError : public platform::Error {
-public:
-    using platform::Error::Error;
-};
-
 // libcurl's process-wide set-up, for the life of this object: made once in main()
 // before any thread exists (the set-up is not thread-safe), ended after the last
 // request.
@@ -152,21 +148,26 @@ public:
     // request can be made at all.
     HttpReply send(const HttpRequest& request);
 
-    // GETs Url ("http://" optional; "https://" kept) and returns the body as text
-    // (FileName empty) or writes it unchanged to FileName and returns "". The status
-    // is never examined: an error page is delivered like any body. A 401 or 407 asks
-    // the user for credentials and sends the request again while the user gives them;
-    // a cancel delivers the refusal page. A request that fails, at any point, delivers
-    // nothing: a body cut short of its announced length, one past maxBody or one still
-    // coming at the deadline is never taken for the answer. Text mode then gives "";
-    // file mode leaves an existing FileName as it was (creating an empty one when there
-    // is none). A body is written to FileName by replacing the file whole.
-    // Throws SystemError when no request can be made at all, FileCreateError when
-    // FileName cannot be written.
+    // GETs Url ("http://" optional; "https://" kept) and gives the body as text. The
+    // status is never examined: an error page is delivered like any body (an empty body
+    // is an answer too). A 401 or 407 asks the user for credentials and sends the
+    // request again while the user gives them; a cancel delivers the refusal page. A
+    // request that fails, at any point, gives a Failure with libcurl's text (for the
+    // log): a body cut short of its announced length, one past maxBody or one still
+    // coming at the deadline is never taken for the answer.
+    // Throws SystemError when no request can be made at all.
     // cancelled, when given, ends the request soon after it turns true, as a failed
     // fetch; another thread may set it. tellUnsafe: see HttpRequest.
-    QString HttpGet(const QString& Url, const QString& FileName,
-                    const std::atomic<bool>* cancelled = nullptr, bool tellUnsafe = true);
+    platform::Result<QString> HttpGet(const QString& Url,
+                                      const std::atomic<bool>* cancelled = nullptr,
+                                      bool tellUnsafe = true);
+    // The same GET, its body written unchanged to FileName, replacing the file whole. A
+    // failed fetch leaves an existing FileName as it was (creating an empty one when
+    // there is none). A Failure says why nothing was written: the fetch failed, no
+    // request could be made, or FileName could not be written.
+    platform::Done HttpGetFile(const QString& Url, const QString& FileName,
+                               const std::atomic<bool>* cancelled = nullptr,
+                               bool tellUnsafe = true);
 
     // Where a request goes: every "http://" removed, the host is the text before the
     // first "/", the path the rest with every occurrence of the host removed. (HttpGet
@@ -177,6 +178,8 @@ public:
     std::chrono::seconds deadlineFor(qint64 bodyBytes) const;
 
 private:
+    // The GET both modes send.
+    HttpReply get(const QString& Url, const std::atomic<bool>* cancelled, bool tellUnsafe);
     struct Pool;
     platform::Dialogs& dialogs_;
     CredentialStore& credentials_;

@@ -47,11 +47,15 @@ QString sessionPageAddress(const QString& serviceHost, const QString& key) {
 }
 
 QString GetNewSession(const SessionServices& s, const std::atomic<bool>* stopped) {
-    QString key = s.httpGet(labSessionAddress(s.serviceHost));
+    const platform::Result<QString> fetched = s.httpGet(labSessionAddress(s.serviceHost));
     if (stopped != nullptr && stopped->load()) {
         qCDebug(lcService) << "the session request was stopped";
         return {};
     }
+    if (!fetched) {
+        qCWarning(lcService) << "no session key came:" << fetched.error();
+    }
+    QString key = fetched ? *fetched : QString();
     key.remove(QStringLiteral("\r\n"));
     if (key.size() != kKeyLength) {
         qCWarning(lcService) << "no session key in a reply of" << key.size() << "characters";

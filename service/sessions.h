@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/result.h"
 #include "platform/settingsstore.h"
 #include "service/sessionkeys.h"
 
@@ -22,9 +23,10 @@ class SettingsStore;
 namespace service {
 
 // What the sessions work with, handed in by the caller. httpGet reads an address as
-// text (HttpGet's text mode) and may throw its errors; they reach the caller.
+// text (HttpGet): the text, or a Failure when nothing came; its exceptions reach the
+// caller.
 struct SessionServices {
-    std::function<QString(const QString& url)> httpGet;
+    std::function<platform::Result<QString>(const QString& url)> httpGet;
     platform::SettingsStore& store;
     platform::Dialogs& dialogs;
     const platform::Clock& clock;

@@ -26,7 +26,7 @@ int runFormatsCommand(const QStringList& args, QTextStream& out, QTextStream& er
     try {
         formats::LoadFormatsForStart(
             force, catalogue,
-            {[&](const QString& url) { return http.HttpGet(url, QString()); }, store, dialogs, host,
+            {[&](const QString& url) { return http.HttpGet(url); }, store, dialogs, host,
              QString::fromUtf8(korvella::ServiceWebAddress)});
     } catch (const platform::Error& e) {
         out << e.text() << "\n";  // the program's error box

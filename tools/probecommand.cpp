@@ -1,5 +1,7 @@
 #include "tools/probecommand.h"
 
+#include <optional>
+
 #include "order/readjpeginfo.h"
 
 namespace tool {
@@ -11,13 +13,10 @@ int runProbeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     int status = 0;
     for (const QString& path : args) {
-        quint16 width = 0;
-        quint16 height = 0;
-        qint32 size = 0;
         out << path << '\t';
         try {
-            if (order::ReadJpegInfo(path, width, height, size)) {
-                out << "accept " << width << ' ' << height << ' ' << size << '\n';
+            if (const std::optional<order::JpegInfo> info = order::ReadJpegInfo(path)) {
+                out << "accept " << info->width << ' ' << info->height << ' ' << info->size << '\n';
             } else {
                 out << "refuse\n";
             }

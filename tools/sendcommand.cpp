@@ -133,19 +133,19 @@ std::optional<std::vector<upload::SendRow>> readRows(const SendArguments& a,
     const formats::TFormatsRecord* record = order::findFormat(catalogue, format);
     std::vector<upload::SendRow> rows;
     for (const QString& photo : a.photos) {
-        quint16 width = 0;
-        quint16 height = 0;
-        qint32 size = 0;
+        std::optional<order::JpegInfo> info;
         try {
-            if (!order::ReadJpegInfo(photo, width, height, size)) {
-                err << photo << ": not a JPEG photo the program takes\n";
-                return std::nullopt;
-            }
+            info = order::ReadJpegInfo(photo);
         } catch (const platform::Error& e) {
             err << e.text() << "\n";
             return std::nullopt;
         }
-        upload::SendRow row{photo, a.count, format, a.how, a.paper, width, height, std::nullopt};
+        if (!info) {
+            err << photo << ": not a JPEG photo the program takes\n";
+            return std::nullopt;
+        }
+        upload::SendRow row{photo,   a.count,     format,       a.how,
+                            a.paper, info->width, info->height, std::nullopt};
         if (record != nullptr) {
             row.record = *record;
         }
@@ -170,7 +170,7 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     platform::SystemClock clock;
     service::CredentialStore credentials;
     service::HttpClient http(dialogs, credentials);
-    const auto httpGet = [&](const QString& url) { return http.HttpGet(url, QString()); };
+    const auto httpGet = [&](const QString& url) { return http.HttpGet(url); };
     const QString web = QString::fromUtf8(korvella::ServiceWebAddress);
     formats::TFormats catalogue;
     try {

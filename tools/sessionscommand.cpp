@@ -23,11 +23,7 @@ int runSessionsCommand(const QStringList& args, QTextStream& out, QTextStream& e
     service::CredentialStore credentials;
     service::HttpClient http(dialogs, credentials);
     const service::SessionServices sessions{
-        [&](const QString& url) { return http.HttpGet(url, QString()); },
-        store,
-        dialogs,
-        clock,
-        host,
+        [&](const QString& url) { return http.HttpGet(url); }, store, dialogs, clock, host,
         QString::fromUtf8(korvella::ServiceWebAddress)};
     int status = 0;
     if (create) {

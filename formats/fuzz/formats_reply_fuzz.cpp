@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::QSettingsStore store;
         SilentDialogs dialogs;
         const formats::CatalogueServices catalogue{
-            [&](const QString&) { return service::replyText(reply); }, store, dialogs,
-            QStringLiteral("lab.test"), QStringLiteral("http://lab.test/")};
+            [&](const QString&) { return platform::Result<QString>(service::replyText(reply)); },
+            store, dialogs, QStringLiteral("lab.test"), QStringLiteral("http://lab.test/")};
         formats::TFormats loaded;
         try {
             formats::LoadFormats(true, loaded, catalogue);

@@ -171,23 +171,20 @@ TEST_P(CorpusProbe, AcceptsWhatTheRuleAcceptsWithLibjpegsSize) {
     KORVELLA_NEED_CORPUS();
     const QString path = testing_support::corpusFile(GetParam().file);
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
-    const bool accepted = ReadJpegInfo(path, width, height, size);
-    EXPECT_EQ(accepted, GetParam().accepted);
-    if (accepted) {
-        EXPECT_EQ(size, QFileInfo(path).size());
-        EXPECT_GT(width, 1);
-        EXPECT_NE(height, 1);
+    const std::optional<JpegInfo> info = ReadJpegInfo(path);
+    EXPECT_EQ(info.has_value(), GetParam().accepted);
+    if (info) {
+        EXPECT_EQ(info->size, QFileInfo(path).size());
+        EXPECT_GT(info->width, 1);
+        EXPECT_NE(info->height, 1);
         if (!GetParam().libjpegReads) {
             return;
         }
         int w = 0;
         int h = 0;
         ASSERT_TRUE(libjpegSize(testing_support::readFile(path), w, h));
-        EXPECT_EQ(width, w);
-        EXPECT_EQ(height, h);
+        EXPECT_EQ(info->width, w);
+        EXPECT_EQ(info->height, h);
     }
 }
 
@@ -225,29 +222,21 @@ protected:
 
 TEST_F(ProbeFiles, SizeIsTheFileLengthAndShortFilesAreRefused) {
     const QByteArray bytes = jpegHeaderFile(640, 480);
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
-    EXPECT_TRUE(ReadJpegInfo(make("a.jpg", bytes), width, height, size));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    EXPECT_EQ(size, bytes.size());
+    const std::optional<JpegInfo> info = ReadJpegInfo(make("a.jpg", bytes));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 640);
+    EXPECT_EQ(info->height, 480);
+    EXPECT_EQ(info->size, bytes.size());
 
-    EXPECT_FALSE(ReadJpegInfo(make("b.jpg", bytes.first(4)), width, height, size));
-    EXPECT_EQ(width, 1);
-    EXPECT_EQ(height, 1);
-    EXPECT_EQ(size, 0);
+    EXPECT_FALSE(ReadJpegInfo(make("b.jpg", bytes.first(4))));
 }
 
 TEST_F(ProbeFiles, SpecialFilesAreRefusedWithoutWaiting) {
     const QString fifo = dir_.filePath("pipe.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
-    EXPECT_FALSE(ReadJpegInfo(fifo, width, height, size));  // no writer: must not block
-    EXPECT_FALSE(ReadJpegInfo(QStringLiteral("/dev/zero"), width, height, size));
-    EXPECT_FALSE(ReadJpegInfo(dir_.path(), width, height, size));
+    EXPECT_FALSE(ReadJpegInfo(fifo));  // no writer: must not block
+    EXPECT_FALSE(ReadJpegInfo(QStringLiteral("/dev/zero")));
+    EXPECT_FALSE(ReadJpegInfo(dir_.path()));
 }
 
 TEST_F(ProbeFiles, SparseFileOfTwoGigabytesEnds) {
@@ -256,28 +245,22 @@ TEST_F(ProbeFiles, SparseFileOfTwoGigabytesEnds) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(qint64(2) * 1024 * 1024 * 1024));
     file.close();
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
-    EXPECT_FALSE(ReadJpegInfo(path, width, height, size));
+    EXPECT_FALSE(ReadJpegInfo(path));
 }
 
 TEST_F(ProbeFiles, UnopenableFilesRaiseTheSystemsReason) {
     const QString loop = dir_.filePath("loop.jpg");
     ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()),
               0);
-    quint16 width = 0;
-    quint16 height = 0;
-    qint32 size = 0;
     try {
-        ReadJpegInfo(loop, width, height, size);
+        (void)ReadJpegInfo(loop);
         ADD_FAILURE() << "no error raised";
     } catch (const FileOpenError& e) {
         EXPECT_EQ(
             e.text(),
             QStringLiteral("Cannot open file \"%1\". Too many levels of symbolic links").arg(loop));
     }
-    EXPECT_THROW(ReadJpegInfo(dir_.filePath("missing.jpg"), width, height, size), FileOpenError);
+    EXPECT_THROW((void)ReadJpegInfo(dir_.filePath("missing.jpg")), FileOpenError);
 }
 
 TEST(JpegWalk, AgreesWithTheByteByByteWalk) {

@@ -28,10 +28,20 @@ const std::string kFormats = "/index.php?option=com_photoprint&step=format";
 
 using testing_support::ScopedEnv;
 
+const QString kFailed = QStringLiteral("<nothing came>");
+
+QString textOf(const platform::Result<QString>& reply) {
+    return reply ? *reply : kFailed;
+}
+
 class HttpGetTest : public ::testing::Test {
 protected:
-    QString get(const std::string& url, const QString& file = {}) {
-        return client_.HttpGet(QString::fromStdString(url), file);
+    // The text, or kFailed when nothing came: a failure never reads as an answer.
+    QString get(const std::string& url) {
+        return textOf(client_.HttpGet(QString::fromStdString(url)));
+    }
+    platform::Done getFile(const std::string& url, const QString& file) {
+        return client_.HttpGetFile(QString::fromStdString(url), file);
     }
 
     ScopedEnv noProxy_{"http_proxy", nullptr};
@@ -85,15 +95,15 @@ TEST_F(HttpGetTest, NothingListeningGivesAnEmptyReplyAndAnEmptyFile) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const std::string address = "127.0.0.1:" + std::to_string(probe.serverPort());
     probe.close();
-    EXPECT_EQ(get(address + "/banner.gif"), "");
+    EXPECT_EQ(get(address + "/banner.gif"), kFailed);
     QTemporaryDir dir;
     const QString file = dir.filePath("banner.gif");
-    EXPECT_EQ(get("http://" + address + "/banner.gif", file), "");
+    EXPECT_FALSE(getFile("http://" + address + "/banner.gif", file));
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(QFileInfo(file).size(), 0);
     // A banner fetched before is kept.
     testing_support::writeFile(file, "old banner");
-    EXPECT_EQ(get("http://" + address + "/banner.gif", file), "");
+    EXPECT_FALSE(getFile("http://" + address + "/banner.gif", file));
     EXPECT_EQ(testing_support::readFile(file), "old banner");
 }
 
@@ -101,16 +111,13 @@ TEST_F(HttpGetTest, FileModeWritesTheBytesUnchanged) {
     Lab lab;
     QTemporaryDir dir;
     const QString file = dir.filePath("banner.gif");
-    EXPECT_EQ(get(lab.url("/banner.gif"), file), "");
+    EXPECT_TRUE(getFile(lab.url("/banner.gif"), file));
     EXPECT_EQ(testing_support::readFile(file).toStdString(), labd::bannerGif());
-    try {
-        get(lab.url("/banner.gif"), dir.filePath("no/such/folder/banner.gif"));
-        ADD_FAILURE() << "no error raised";
-    } catch (const service::FileCreateError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()),
-                  QStringLiteral("Cannot create file \"%1\". No such file or directory")
-                      .arg(dir.filePath("no/such/folder/banner.gif")));
-    }
+    const platform::Done unwritable =
+        getFile(lab.url("/banner.gif"), dir.filePath("no/such/folder/banner.gif"));
+    EXPECT_EQ(unwritable.error(),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  .arg(dir.filePath("no/such/folder/banner.gif")));
 }
 
 TEST_F(HttpGetTest, ProxyCredentialsAskedResentAndRemembered) {
@@ -181,7 +188,7 @@ TEST_F(HttpGetTest, ASilentServerIsLeftAfterTheStallLimit) {
     labd::ServiceOptions options;
     options.stallSeconds = 30;
     Lab lab(options);
-    EXPECT_EQ(get(lab.url(kFormats)), "");  // the stall limit here is 2 s
+    EXPECT_EQ(get(lab.url(kFormats)), kFailed);  // the stall limit here is 2 s
 }
 
 // A request that fails on the way delivers nothing, never a part taken for the whole:
@@ -191,13 +198,13 @@ TEST_F(HttpGetTest, AConnectionClosedMidBodyDeliversNothing) {
     options.fixedAnswers["/long"] = {200, std::string(5000, 'x')};
     options.dropAfterBytes = 3000;
     Lab lab(options);
-    EXPECT_EQ(get(lab.url("/long")), "");
+    EXPECT_EQ(get(lab.url("/long")), kFailed);
 }
 
 TEST_F(HttpGetTest, ARedirectLoopEndsInAnEmptyReply) {
     service::testing::RawServer loop(
         "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 5\r\n\r\nmoved");
-    EXPECT_EQ(get(loop.address() + "/start"), "");
+    EXPECT_EQ(get(loop.address() + "/start"), kFailed);
     EXPECT_LE(loop.connections(), 12);  // a bounded number of hops
 }
 
@@ -221,11 +228,12 @@ TEST_F(HttpGetTest, FailedFetchesDeliverNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         service::testing::RawServer server(c.answer, c.pause);
-        EXPECT_EQ(client.HttpGet(QString::fromStdString(server.address() + "/"), {}), "");
+        EXPECT_EQ(textOf(client.HttpGet(QString::fromStdString(server.address() + "/"))), kFailed);
     }
     // The same answers whole are taken.
     service::testing::RawServer whole(head + "9\r\n\r\nonly this");
-    EXPECT_EQ(client.HttpGet(QString::fromStdString(whole.address() + "/"), {}), "only this\r\n");
+    EXPECT_EQ(textOf(client.HttpGet(QString::fromStdString(whole.address() + "/"))),
+              "only this\r\n");
 }
 
 // In file mode a failed fetch leaves what was fetched before; a good one replaces it.
@@ -234,10 +242,10 @@ TEST_F(HttpGetTest, AFailedFetchKeepsTheFileFetchedBefore) {
     const QString file = dir.filePath("banner.gif");
     testing_support::writeFile(file, "GIF89a-old");
     service::testing::RawServer cut("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nGIF89a");
-    EXPECT_EQ(get(cut.address() + "/banner.gif", file), "");
+    EXPECT_FALSE(getFile(cut.address() + "/banner.gif", file));
     EXPECT_EQ(testing_support::readFile(file), "GIF89a-old");
     service::testing::RawServer good("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nGIF89a-new");
-    get(good.address() + "/banner.gif", file);
+    EXPECT_TRUE(getFile(good.address() + "/banner.gif", file));
     EXPECT_EQ(testing_support::readFile(file), "GIF89a-new");
 }
 
@@ -278,12 +286,12 @@ TEST_F(HttpGetTest, OverTlsTheAnswerComesOnlyFromAVerifiedLab) {
     Lab wrong({}, {}, 0, {},
               {otherHost.certificateFile.toStdString(), otherHost.keyFile.toStdString()});
     ASSERT_TRUE(wrong.ok());
-    EXPECT_EQ(get(wrong.url(kFormats)), QString());
+    EXPECT_EQ(get(wrong.url(kFormats)), kFailed);
     const QString address = QString::fromStdString(wrong.address());
     EXPECT_EQ(dialogs_.errors(), QStringList{service::messages::unsafeConnection(address, {})});
     dialogs_.clear();
-    EXPECT_EQ(client_.HttpGet(QString::fromStdString(wrong.url(kFormats)), {}, nullptr, false),
-              QString());
+    EXPECT_EQ(textOf(client_.HttpGet(QString::fromStdString(wrong.url(kFormats)), nullptr, false)),
+              kFailed);
     EXPECT_TRUE(dialogs_.errors().isEmpty());
     EXPECT_EQ(wrong.requests("format"), 0);
 }
@@ -307,7 +315,7 @@ TEST_F(HttpGetTest, GarbageThroughTheTunnelIsAFailedConnectionNotACertificate) {
     service::testing::RawServer proxy(
         "HTTP/1.1 200 Connection established\r\n\r\nthis is not TLS at all\r\n");
     const ScopedEnv useProxy("https_proxy", ("http://" + proxy.address()).c_str());
-    EXPECT_EQ(get("https://lab.test/index.php"), QString());
+    EXPECT_EQ(get("https://lab.test/index.php"), kFailed);
     EXPECT_EQ(proxy.connections(), 1);
     EXPECT_TRUE(dialogs_.errors().isEmpty()) << dialogs_.errors().join('\n').toStdString();
 }

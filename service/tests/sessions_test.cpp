@@ -28,7 +28,7 @@ class Sessions {
 public:
     explicit Sessions(const QString& host, QLocale locale = QLocale(QLocale::Russian))
         : http_(dialogs, credentials_),
-          services{[this](const QString& url) { return http_.HttpGet(url, QString()); },
+          services{[this](const QString& url) { return http_.HttpGet(url); },
                    store,
                    dialogs,
                    clock,

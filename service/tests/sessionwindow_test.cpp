@@ -50,8 +50,9 @@ protected:
     platform::QSettingsStore store_;
     testing_support::FixedClock clock_;
     TformSession window_{
-        service::SessionServices{[](const QString&) { return QString(); }, store_, dialogs_, clock_,
-                                 QStringLiteral("lab.test"), QStringLiteral("http://lab.test/")},
+        service::SessionServices{
+            [](const QString&) { return platform::Result<QString>(QString()); }, store_, dialogs_,
+            clock_, QStringLiteral("lab.test"), QStringLiteral("http://lab.test/")},
         QImage()};
     QAction select_;
     QAction close_;

@@ -51,7 +51,12 @@ TEST(SessionsCommand, AListShowsWhatAnotherProcessStored) {
     platform::SystemClock clock;
     testing_support::ScriptedDialogs dialogs;
     const service::SessionServices sessions{
-        [](const QString&) { return QString(); }, store, dialogs, clock, QString(), QString()};
+        [](const QString&) { return platform::Result<QString>(QString()); },
+        store,
+        dialogs,
+        clock,
+        QString(),
+        QString()};
     EXPECT_TRUE(service::listSessions(sessions).isEmpty());
 
     QProcess other;

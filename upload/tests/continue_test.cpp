@@ -92,7 +92,7 @@ public:
     QString GetNewSession(const std::atomic<bool>& stop) override {
         ++sessionsAsked;
         const service::SessionServices services{
-            [&](const QString& url) { return http_.HttpGet(url, QString(), &stop); },
+            [&](const QString& url) { return http_.HttpGet(url, &stop); },
             store_,
             dialogs_,
             clock_,
