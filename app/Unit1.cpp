@@ -132,7 +132,7 @@ void TForm1::Terminate() {
 void TForm1::LoadFormats(bool Force) {
     // A stored catalogue that does not read is fetched anew, as at a first start; one
     // that still does not read leaves none, and the program ends as without formats.
-    formats::LoadFormatsForStart(Force, Formats, services_.catalogue);
+    Formats = formats::LoadFormatsForStart(Force, services_.catalogue);
 }
 
 void TForm1::actUpdateFormatsExecute() {

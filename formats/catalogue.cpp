@@ -212,7 +212,8 @@ void LoadFormats(bool Force, TFormats& Formats, const CatalogueServices& c) {
     leaveOutUnprintableFormats(Formats, c);
 }
 
-void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices& c) {
+TFormats LoadFormatsForStart(bool Force, const CatalogueServices& c) {
+    TFormats Formats;
     // A store holding formats none of which can be used (values missing, no pixel
     // sizes) is as good as an empty one: after its messages, the formats are fetched
     // anew. An empty store was fetched for by the load itself.
@@ -223,7 +224,7 @@ void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices&
         try {
             LoadFormats(force, Formats, c);
             if (!Formats.empty() || force || !stored) {
-                return;
+                return Formats;
             }
             qCWarning(lcFormats) << "no stored format can be used; the formats are fetched anew";
         } catch (const ConversionError& e) {
@@ -231,7 +232,7 @@ void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices&
         }
     }
     // Never a catalogue that reads only in part.
-    Formats.clear();
+    return {};
 }
 
 }  // namespace formats

@@ -58,9 +58,10 @@ void LoadFormats(bool Force, TFormats& Formats, const CatalogueServices& service
 
 // The start's load: LoadFormats, and when a stored number does not read, the
 // ConversionError's text shown and the catalogue fetched anew (once; at once with
-// Force); so too when the store holds formats of which none can be used. A catalogue
-// that still does not read is no catalogue: Formats ends empty.
-void LoadFormatsForStart(bool Force, TFormats& Formats, const CatalogueServices& services);
+// Force); so too when the store holds formats of which none can be used. Gives the
+// catalogue; a catalogue that still does not read is none (empty), every step's
+// message told on the way. Other errors of the fetch reach the caller.
+TFormats LoadFormatsForStart(bool Force, const CatalogueServices& services);
 
 // The stored texts as numbers: a 32-bit whole number of which the low 16 bits are kept
 // (70000 reads as 4464, -1 as 65535), and a decimal number with "." (never ",").

@@ -24,10 +24,9 @@ int runFormatsCommand(const QStringList& args, QTextStream& out, QTextStream& er
     // As the program starts: a catalogue that does not read is fetched anew, and one
     // that still does not read is none (the program ends then).
     try {
-        formats::LoadFormatsForStart(
-            force, catalogue,
-            {[&](const QString& url) { return http.HttpGet(url); }, store, dialogs, host,
-             QString::fromUtf8(korvella::ServiceWebAddress)});
+        catalogue = formats::LoadFormatsForStart(
+            force, {[&](const QString& url) { return http.HttpGet(url); }, store, dialogs, host,
+                    QString::fromUtf8(korvella::ServiceWebAddress)});
     } catch (const platform::Error& e) {
         out << e.text() << "\n";  // the program's error box
         return 1;

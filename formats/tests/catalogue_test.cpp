@@ -265,15 +265,14 @@ TEST_F(CatalogueTest, AtStartAStoreWithNoUsableFormatIsFetchedAnew) {
     storeFormat("b", {"b", "5", "2", "3", "4", "5", "6"},
                 {"Name", "Cost", "Width_mm", "Height_mm", "Pixels", "Height_px", "DPI_Min"});
     replyWith(kTwo);
-    TFormats formats;
-    formats::LoadFormatsForStart(false, formats, catalogue_);
+    TFormats formats = formats::LoadFormatsForStart(false, catalogue_);
     EXPECT_EQ(requested_.size(), 1);
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0].Name, "10x15");
     EXPECT_EQ(dialogs_.errors(), (QStringList{messages::L6("Width_px", "b", kWeb),
                                               messages::L7({}, {named("b")}, kWeb)}));
 
-    formats::LoadFormatsForStart(false, formats, catalogue_);
+    formats = formats::LoadFormatsForStart(false, catalogue_);
     EXPECT_EQ(requested_.size(), 1) << "a usable store was fetched again";
     EXPECT_EQ(formats.size(), 2u);
 }
