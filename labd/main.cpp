@@ -1,4 +1,4 @@
-// labd: the reference lab service. See README.md for its switches.
+// labd: the reference lab service. See docs/labd.md for its switches.
 #include <signal.h>
 
 #include <cstdio>

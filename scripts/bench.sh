@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with optimisation and runs every one the README names: adding
+# Builds the benchmarks with optimisation and runs every one docs/performance.md names: adding
 # photos, storing a format list, print preparation inside one process (on real
 # photographs from Debian packages), the upload of 100 photos against their
 # preparation alone, the upload over a home line (bench/line_bench.sh), and print

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 # labd takes a session's uploads concurrently: 8 rows under way at once (measured by
-# bench/line_bench.sh; see the README's "The upload").
+# bench/line_bench.sh; see docs/behaviour.md, "The upload").
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELLA_TESTS=OFF \
   -DKORVELLA_ROWS_IN_FLIGHT=8 >/dev/null
 cmake --build build --parallel "$(nproc)" --target korvella labd korvella-tool
