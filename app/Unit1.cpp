@@ -27,6 +27,7 @@
 #include "app/labbanner.h"
 #include "app/lastfolder.h"
 #include "app/log.h"
+#include "app/mainwindowface.h"
 #include "app/orderlistpanel.h"
 #include "app/uploadsteps.h"
 #include "app/usagehints.h"
@@ -174,7 +175,7 @@ void TForm1::DataSource1DataChange() {
     const bool rows = Data.rowCount() > 0;
     SwitchLayout(false);
     FollowCursor();
-    Label1->setText(QString::number(Data.rowCount()));
+    face_->count().setText(QString::number(Data.rowCount()));
     list_->rowsChanged(rows);
     actSend->setEnabled(rows);
     if (isVisible()) {
@@ -328,8 +329,6 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 // The order list (see OrderListPanel): its widgets keep the names the window gives them.
 void TForm1::CreateList() {
     list_ = new OrderListPanel(*this, state_, dialogs_);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
 }
 
 void TForm1::BuildFormatChoices() {
@@ -505,19 +504,6 @@ void TForm1::stopUpload() {
 // The window's face: the layout pictures with their hot areas, the labels, the usage
 // and information texts, the site links, the drag strip, and the commands.
 
-namespace {
-
-QLabel* picture(QWidget* owner, const char* name, const char* artwork) {
-    auto* label = new QLabel(owner);
-    label->setObjectName(QString::fromLatin1(name));
-    const QImage image = artwork::picture(QString::fromLatin1(artwork));
-    label->setPixmap(QPixmap::fromImage(image));
-    label->setGeometry(QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()));
-    return label;
-}
-
-}  // namespace
-
 void TForm1::CreateCommands() {
     // Every command of the main window, one row each: its member, name, caption, hint,
     // keys and handler (none where the window that runs it connects it: the viewer's).
@@ -636,151 +622,83 @@ void TForm1::CreateCommands() {
 }
 
 void TForm1::CreateShell() {
-    setWindowFlag(Qt::FramelessWindowHint);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(239, 243, 239));
-    setPalette(background);
-    setAutoFillBackground(true);
-    setFont(platform::windowFont("MS Sans Serif", 11, false));
-
-    Image1 = picture(this, "Image1", "list");
-    Image2 = picture(this, "Image2", "empty");
-    CreateLabels();
-    // Each layout's own widgets; the rest (the bar of hot areas along the top) shows in
-    // both. Made in the order Tab visits them.
-    std::vector<QWidget*> emptyOnly = {Image2, Label3};
-    CreateWelcomeHotAreas(emptyOnly);
-    CreateBanner();
-    std::vector<QWidget*> listOnly = {Image1, list_->view(), Label1, Label2, banner};
-    CreateListHotAreas(listOnly);
-    layouts_ = std::make_unique<WindowLayouts>(*this, emptyOnly, listOnly);
-    StackShell();
-}
-
-void TForm1::CreateLabels() {
-    Label1->setGeometry(geometry::Label1);
-    Label1->setFont(platform::windowFont("Verdana", 24, true));
-    Label1->setAlignment(Qt::AlignCenter);
-    // The count stands in the middle of its box, which reaches further right than the
-    // label: the label's centre moved there by a left margin.
-    Label1->setContentsMargins(
-        2 * (geometry::kCountBox.center().x() - geometry::Label1.center().x()), 0, 0, 0);
-    QPalette red = Label1->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    Label1->setPalette(red);
-
-    hints_ = new UsageHints(*this);
-    Label2 = hints_->hintLabel();
-    Label3 = hints_->infoLabel();
-    Timer1 = hints_->timer();
-    connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
-}
-
-void TForm1::CreateBanner() {
-    banner = new ClickableLabel("banner", geometry::banner, this);
-    banner->setScaledContents(true);
-    banner->setAlignment(Qt::AlignCenter);
-    connect(banner, &ClickableLabel::clicked, this, &TForm1::bannerClick);
-    banner_ = new LabBanner(
-        *banner, services_.http, services_.serviceHost, [this] { return Data.rowCount() > 0; },
-        this);
-}
-
-HotArea* TForm1::hot(const char* name, const QRect& place, const char* hint,
-                     void (TForm1::*handler)()) {
-    auto* area = new HotArea(name, place, QString::fromUtf8(hint), this);
-    connect(area, &HotArea::clicked, this, [this, handler] { runHandler(handler); });
-    return area;
-}
-
-void TForm1::CreateWelcomeHotAreas(std::vector<QWidget*>& emptyOnly) {
     using namespace geometry;
-    emptyOnly.insert(emptyOnly.end(),
-                     {
-                         hot("JvTransparentButton8", JvTransparentButton8,
-                             "Выбрать файлы для отправки", &TForm1::actAddExecute),
-                         [&] {
-                             // No hint of its own: screen readers read its caption.
-                             HotArea* help = hot("JvTransparentButton9", JvTransparentButton9, "",
-                                                 &TForm1::actShowHelpExecute);
-                             help->setAccessibleName(QStringLiteral("Подсказки"));
-                             return help;
-                         }(),
-                         hot("JvTransparentButton10", JvTransparentButton10,
-                             "Просмотр старых сессий", &TForm1::actSessOldExecute),
-                         hot("JvTransparentButton11", JvTransparentButton11, "Закрыть программу",
-                             &TForm1::JvTransparentButton6Click),
-                     });
-    // Made in the order Tab visits them: help before close.
-    hot("JvTransparentButton7", JvTransparentButton7, "Показать подсказки по программе",
-        &TForm1::actShowHelpExecute);
-    hot("JvTransparentButton6", JvTransparentButton6, "Закрыть программу",
-        &TForm1::JvTransparentButton6Click);
-    hot("JvTransparentButton12", JvTransparentButton12, "Ещё информации!",
-        &TForm1::JvTransparentButton12Click);
-    hot("JvTransparentButton13", JvTransparentButton13, "Ещё информации!", &TForm1::Timer1Timer);
-    hot("btnInfo", btnInfo, "Ещё информации!", &TForm1::JvTransparentButton12Click);
-    hot("btnHelp", btnHelp, "Показать подсказки по программе", &TForm1::actShowHelpExecute);
-    hot("btnClose", btnClose, "Закрыть программу", &TForm1::JvTransparentButton6Click);
-}
-
-void TForm1::CreateListHotAreas(std::vector<QWidget*>& listOnly) {
-    using namespace geometry;
-    listOnly.insert(listOnly.end(),
-                    {
-                        hot("JvTransparentButton1", JvTransparentButton1,
-                            "Выбрать файлы для отправки", &TForm1::actAddExecute),
-                        hot("JvTransparentButton2", JvTransparentButton2,
-                            "Выделить все файлы в списке", &TForm1::actSelAllExecute),
-                        hot("JvTransparentButton3", JvTransparentButton3, "Отправить файлы на сайт",
-                            &TForm1::actSendExecute),
-                        hot("JvTransparentButton4", JvTransparentButton4,
-                            "Обновить данные о форматах печати", &TForm1::actUpdateFormatsExecute),
-                        hot("JvTransparentButton5", JvTransparentButton5, "Просмотр старых сессий",
-                            &TForm1::actSessOldExecute),
-                    });
-}
-
-void TForm1::StackShell() {
-    // Pictures at the bottom, then the labels, the hot areas, the banner, the list.
-    for (QWidget* w : {Label1, Label2, static_cast<QLabel*>(Label3)}) {
-        w->raise();
-    }
-    for (HotArea* area : findChildren<HotArea*>(Qt::FindDirectChildrenOnly)) {
-        area->raise();
-    }
-    banner->raise();
-    list_->view()->raise();
-    Image1->lower();
-    Image2->lower();
+    using Shown = MainWindowFace::Shown;
+    // A hot area runs its command's handler; made in the order Tab visits them.
+    const auto run = [this](void (TForm1::*handler)()) {
+        return [this, handler] { runHandler(handler); };
+    };
+    const std::vector<MainWindowFace::HotAreaRow> areas = {
+        {"JvTransparentButton8", JvTransparentButton8, "Выбрать файлы для отправки",
+         run(&TForm1::actAddExecute), Shown::Welcome},
+        // No hint of its own: screen readers read its caption.
+        {"JvTransparentButton9", JvTransparentButton9, "", run(&TForm1::actShowHelpExecute),
+         Shown::Welcome, "Подсказки"},
+        {"JvTransparentButton10", JvTransparentButton10, "Просмотр старых сессий",
+         run(&TForm1::actSessOldExecute), Shown::Welcome},
+        {"JvTransparentButton11", JvTransparentButton11, "Закрыть программу",
+         run(&TForm1::JvTransparentButton6Click), Shown::Welcome},
+        // The bar along the top, in both layouts: help before close.
+        {"JvTransparentButton7", JvTransparentButton7, "Показать подсказки по программе",
+         run(&TForm1::actShowHelpExecute), Shown::Both},
+        {"JvTransparentButton6", JvTransparentButton6, "Закрыть программу",
+         run(&TForm1::JvTransparentButton6Click), Shown::Both},
+        {"JvTransparentButton12", JvTransparentButton12, "Ещё информации!",
+         run(&TForm1::JvTransparentButton12Click), Shown::Both},
+        {"JvTransparentButton13", JvTransparentButton13, "Ещё информации!",
+         run(&TForm1::Timer1Timer), Shown::Both},
+        {"btnInfo", btnInfo, "Ещё информации!", run(&TForm1::JvTransparentButton12Click),
+         Shown::Both},
+        {"btnHelp", btnHelp, "Показать подсказки по программе", run(&TForm1::actShowHelpExecute),
+         Shown::Both},
+        {"btnClose", btnClose, "Закрыть программу", run(&TForm1::JvTransparentButton6Click),
+         Shown::Both},
+        {"JvTransparentButton1", JvTransparentButton1, "Выбрать файлы для отправки",
+         run(&TForm1::actAddExecute), Shown::List},
+        {"JvTransparentButton2", JvTransparentButton2, "Выделить все файлы в списке",
+         run(&TForm1::actSelAllExecute), Shown::List},
+        {"JvTransparentButton3", JvTransparentButton3, "Отправить файлы на сайт",
+         run(&TForm1::actSendExecute), Shown::List},
+        {"JvTransparentButton4", JvTransparentButton4, "Обновить данные о форматах печати",
+         run(&TForm1::actUpdateFormatsExecute), Shown::List},
+        {"JvTransparentButton5", JvTransparentButton5, "Просмотр старых сессий",
+         run(&TForm1::actSessOldExecute), Shown::List},
+    };
+    face_ = std::make_unique<MainWindowFace>(
+        *this, *list_->view(),
+        MainWindowFace::BannerServices{services_.http, services_.serviceHost,
+                                       [this] { return Data.rowCount() > 0; }},
+        areas);
+    connect(&face_->infoLabel(), &ClickableLabel::clicked, this, &TForm1::Label3Click);
+    connect(&face_->bannerLabel(), &ClickableLabel::clicked, this, &TForm1::bannerClick);
 }
 
 void TForm1::SwitchLayout(bool startUp) {
     const bool rows = Data.rowCount() > 0;
-    layouts_->show(rows);
+    face_->showLayout(rows);
     // The list takes the focus as it appears, so the first key reaches it (not a
     // button of the welcome screen that has just gone).
     if (rows && (startUp || !listLayoutShown_)) {
         FocusList();
     }
     listLayoutShown_ = rows;
-    banner_->layoutShown(rows, startUp);
+    face_->banner().layoutShown(rows, startUp);
 }
 
 void TForm1::RefreshBanner() {
-    banner_->refresh();
+    face_->banner().refresh();
 }
 
 void TForm1::StopBannerFetch() {
-    banner_->stopFetch();
+    face_->banner().stopFetch();
 }
 
 void TForm1::Timer1Timer() {
-    hints_->showNextHint();
+    face_->hints().showNextHint();
 }
 
 void TForm1::JvTransparentButton12Click() {
-    const QString info = hints_->showNextInfo();
+    const QString info = face_->hints().showNextInfo();
     // In the list layout the panel is hidden: the text shows beside the "i" instead.
     if (Data.rowCount() > 0 && isVisible()) {
         QToolTip::showText(mapToGlobal(geometry::btnInfo.bottomLeft() + QPoint(0, 4)), info, this,

@@ -9,18 +9,15 @@
 
 #include "app/programstate.h"
 #include "app/uploadsteps.h"
-#include "app/windowlayouts.h"
 #include "formats/catalogue.h"
-#include "platform/hotarea.h"
 #include "upload/sendfiles.h"
 
 class LabBanner;
+class MainWindowFace;
 class OrderListPanel;
-class UsageHints;
 class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
-class QLabel;
 class QShowEvent;
 class QTimer;
 class TfrmHelp;
@@ -186,18 +183,8 @@ private:
     // raises is shown and logged here rather than unwinding through Qt.
     void runHandler(void (TForm1::*handler)());
     void connectHandler(QAction* action, void (TForm1::*handler)());
-    // The pictures, labels, banner and hot areas of both layouts, in these steps: the
-    // count, usage and information labels; the welcome screen's hot areas and the bar
-    // along the top; the banner; the list layout's hot areas (each added to the widgets
-    // its layout alone shows); their stacking order.
+    // The window's face (MainWindowFace) with its hot areas, from one table.
     void CreateShell();
-    void CreateLabels();
-    void CreateWelcomeHotAreas(std::vector<QWidget*>& emptyOnly);
-    void CreateBanner();
-    void CreateListHotAreas(std::vector<QWidget*>& listOnly);
-    void StackShell();
-    // A hot area over a drawn button that runs a command's handler.
-    HotArea* hot(const char* name, const QRect& place, const char* hint, void (TForm1::*handler)());
     // Every command of the main window, from one table (the list's too).
     void CreateCommands();
     // The order list, its popup menu and commands (created with the window).
@@ -247,18 +234,8 @@ private:
     std::unique_ptr<OrderUploadSteps> uploadSteps_;
     bool shown_ = false;  // FormShow has run
     bool listLayoutShown_ = false;
-    QLabel* Image1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Label2 = nullptr;
-    ClickableLabel* Label3 = nullptr;
-    ClickableLabel* banner = nullptr;
-    // What the banner shows, how it is fetched and when it animates.
-    LabBanner* banner_ = nullptr;
-    QTimer* Timer1 = nullptr;
-    // The texts of Label2 and Label3, and Timer1 that changes Label2's.
-    UsageHints* hints_ = nullptr;
-    // The welcome screen and the list layout, each with the widgets it alone shows.
-    std::unique_ptr<WindowLayouts> layouts_;
+    // The pictures, labels, banner, hot areas and layouts.
+    std::unique_ptr<MainWindowFace> face_;
     QAction* actShowImage = nullptr;
     QAction* actShowHelp = nullptr;
     QAction* actSessOld = nullptr;
@@ -277,5 +254,4 @@ private:
     QAction* actNext = nullptr;
     QAction* actFirst = nullptr;
     QAction* actLast = nullptr;
-    QLabel* Label1 = nullptr;
 };
