@@ -56,12 +56,18 @@ void OrderListPanel::selectAll() {
 }
 
 void OrderListPanel::deleteSelected() {
-    order::deleteSelected(state_.Data, selectedRows());
+    state_.Undo.deleteSelected(selectedRows());
     view_->clearSelection();
 }
 
 void OrderListPanel::clear() {
-    state_.Data.empty();
+    state_.Undo.empty();
+}
+
+void OrderListPanel::undoDeletion() {
+    if (state_.Undo.undo()) {
+        view_->clearSelection();
+    }
 }
 
 void OrderListPanel::move(Move to) {
@@ -160,6 +166,17 @@ void OrderListPanel::createPopup(QWidget& window) {
     QAction* N2 = popup_->addAction(QStringLiteral("Очистить список"));
     N2->setObjectName(QStringLiteral("N2"));
     connect(N2, &QAction::triggered, this, &OrderListPanel::clear);
+    // The last deletion back: in the menu while there is one to undo, and Ctrl+Z.
+    QAction* N10 = popup_->addAction(QStringLiteral("Отменить удаление"));
+    N10->setObjectName(QStringLiteral("N10"));
+    N10->setToolTip(QStringLiteral("Вернуть в список файлы, удалённые последними"));
+    N10->setShortcut(QKeySequence::Undo);
+    window.addAction(N10);
+    connect(N10, &QAction::triggered, this, &OrderListPanel::undoDeletion);
+    // Greyed in the menu when there is nothing to undo; the key itself always asks.
+    connect(popup_, &QMenu::aboutToShow, this,
+            [this, N10] { N10->setEnabled(state_.Undo.canUndo()); });
+    connect(popup_, &QMenu::aboutToHide, N10, [N10] { N10->setEnabled(true); });
     // The batch menus, one table: the field each writes, and the value an item's tag
     // stands for (a position in the pick list; the Count menu's tag is the count).
     const std::tuple<QMenu*, order::Field, std::function<QVariant(int)>> batches[] = {

@@ -45,10 +45,12 @@ public:
     QMenu* countMenu() const { return countMenu_; }
 
     // The list's commands (the popup menu's and the window's alike): every row selected;
-    // the selected rows deleted; the order emptied.
+    // the selected rows deleted; the order emptied; the last deletion undone (Ctrl+Z),
+    // while the order has not changed since.
     void selectAll();
     void deleteSelected();
     void clear();
+    void undoDeletion();
     // The cursor to the row before or after, the first or the last; no selection left.
     enum class Move { Prior, Next, First, Last };
     void move(Move to);

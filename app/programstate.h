@@ -8,6 +8,7 @@
 #include "formats/formatsrecord.h"
 #include "order/addfile.h"
 #include "order/autosave.h"
+#include "order/deletionundo.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
 #include "upload/runningupload.h"
@@ -33,6 +34,8 @@ public:
     order::OrderTable Data;
     // Saves Data soon after every change.
     order::AutoSave autoSave{Data};
+    // The list's deletions, the last of which can be undone until the order changes.
+    order::DeletionUndo Undo{Data};
     // The print formats catalogue, in the order the settings store lists them.
     formats::TFormats Formats;
     // The list's sort field and direction.

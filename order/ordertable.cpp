@@ -88,6 +88,7 @@ platform::Done OrderTable::close() {
 }
 
 void OrderTable::setRows(std::vector<StoredRow> rows) {
+    ++revision_;
     rows_ = std::move(rows);
     keyCount_.clear();
     for (const StoredRow& stored : rows_) {
@@ -207,6 +208,7 @@ void OrderTable::post() {
         rows_.push_back({buffer_, std::nullopt});
         indexKey(buffer_.file, 1);
         sortedBy_.reset();
+        ++revision_;
         position_ = rowCount() - 1;
         state_ = State::Browse;
         changed_ = true;
@@ -220,6 +222,7 @@ void OrderTable::post() {
             stored.row = buffer_;
             stored.lineAsRead.reset();
             sortedBy_.reset();
+            ++revision_;
         }
         state_ = State::Browse;
         changed_ = true;
@@ -280,6 +283,7 @@ void OrderTable::sort(Field field, bool ascending) {
         return ascending ? order < 0 : order > 0;
     });
     sortedBy_ = std::make_pair(field, ascending);
+    ++revision_;
     changed_ = true;
     position_ = rows_.empty() ? -1 : 0;
     Q_EMIT afterScroll();
@@ -307,6 +311,7 @@ bool OrderTable::appendSorted(const OrderRow& row, Field field, bool ascending) 
         });
     rows_.insert(place, StoredRow{row, std::nullopt});
     indexKey(row.file, 1);
+    ++revision_;
     changed_ = true;
     position_ = 0;
     Q_EMIT afterScroll();
@@ -325,6 +330,7 @@ void OrderTable::deleteRows(int from, int to) {
         indexKey(rows_[i].row.file, -1);
     }
     rows_.erase(rows_.begin() + from, rows_.begin() + to + 1);
+    ++revision_;
     if (rows_.empty()) {
         position_ = -1;
     } else {
@@ -344,10 +350,30 @@ void OrderTable::empty() {
     }
     rows_.clear();
     keyCount_.clear();
+    ++revision_;
     position_ = -1;
     QFile::remove(fileName_);
     Q_EMIT afterScroll();
     Q_EMIT dataChanged();
+}
+
+bool OrderTable::insertRows(const std::vector<std::pair<int, OrderRow>>& rows) {
+    if (!isOpen() || rows.empty()) {
+        return false;
+    }
+    checkBrowseMode();
+    for (const auto& [at, row] : rows) {
+        const int place = std::clamp(at, 0, rowCount());
+        rows_.insert(rows_.begin() + place, StoredRow{row, std::nullopt});
+        indexKey(row.file, 1);
+    }
+    // Back where they were, the order the rows are known to be in holds again.
+    ++revision_;
+    changed_ = true;
+    position_ = std::clamp(rows.front().first, 0, rowCount() - 1);
+    Q_EMIT afterScroll();
+    Q_EMIT dataChanged();
+    return true;
 }
 
 void OrderTable::refresh() {

@@ -106,6 +106,12 @@ public:
     // Removes every row and deletes the file at once; the changed flag is kept. A
     // closed table leaves its file alone: it may be one that could not be read.
     void empty();
+    // Puts rows back at their positions, given ascending, as they were before they were
+    // removed (an undo); the cursor goes to the first of them. False on a closed table.
+    bool insertRows(const std::vector<std::pair<int, OrderRow>>& rows);
+    // Counts the changes of the rows (not of the cursor): adds, edits, deletions, sorts,
+    // a reload; equal revisions mean the same rows in the same order.
+    quint64 revision() const { return revision_; }
     // Tells the views to show the current row again.
     void refresh();
 
@@ -137,6 +143,7 @@ private:
     // The order the rows are known to be in, kept while only sorted inserts and
     // deletions change the table.
     std::optional<std::pair<Field, bool>> sortedBy_;
+    quint64 revision_ = 0;
 };
 
 // Sorting rule for one field: integers compare as numbers (an empty value counts as

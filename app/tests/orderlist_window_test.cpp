@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "app/tests/appfixture.h"
 #include "images/ShowImage.h"
+#include "platform/testing/jpegbytes.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
 
@@ -288,4 +289,84 @@ TEST_F(ListWindow, EditingSelectsCellsAndTheBatchStillReachesTheirRows) {
     EXPECT_EQ(table().row(0).paper, QStringLiteral("Глянцевая"));
     EXPECT_EQ(table().row(1).paper, QStringLiteral("Матовая"));
     EXPECT_EQ(table().row(2).paper, QStringLiteral("Глянцевая"));
+}
+
+// The last deletion comes back with Ctrl+Z, whichever way it was made (Delete in the
+// list, "Очистить список", the viewer's delete), rows and choices in their places and
+// the order file with them; after a later change there is nothing to undo, and the
+// menu's command says so.
+TEST_F(ListWindow, CtrlZBringsTheLastDeletionBack) {
+    // A photo on disk, for the viewer.
+    const QString real = folders_.root() + QStringLiteral("/real.jpg");
+    testing_support::writeFile(real, testing_support::encodedJpeg(600, 400));
+    form().DropFiles({real});
+    for (int i = 0; i < table().rowCount(); ++i) {
+        table().gotoBookmark(i);
+        table().edit();
+        table().setField(order::Field::Count, i + 2);
+        table().post();
+    }
+    std::vector<order::OrderRow> before;
+    for (int i = 0; i < table().rowCount(); ++i) {
+        before.push_back(table().row(i));
+    }
+    const auto rows = [&] {
+        std::vector<order::OrderRow> now;
+        for (int i = 0; i < table().rowCount(); ++i) {
+            now.push_back(table().row(i));
+        }
+        return now;
+    };
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    auto* list = control<QTableView>(form(), "DBGrid1");
+    const auto undoKey = [&] {
+        // The main window active again, as a desktop makes it after a modal window.
+        form().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &form(), Qt::Key_Z, Qt::ControlModifier);
+    };
+
+    list->setFocus();
+    select({1, 2});
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(table().rowCount(), 3);
+    undoKey();
+    EXPECT_EQ(rows(), before);
+
+    control<QMenu>(form(), "PopupMenu1")->findChild<QAction*>("N2")->trigger();
+    ASSERT_EQ(table().rowCount(), 0);
+    undoKey();
+    EXPECT_EQ(rows(), before);
+    ASSERT_TRUE(table().saveChanges());
+    EXPECT_EQ(testing_support::readFile(table().fileName()).count(".jpg"), 5);
+
+    ASSERT_TRUE(table().locate(real));
+    QTimer::singleShot(100, &program_->form2(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program_->form2().opening(); }, 3000));
+        QTest::keyClick(&program_->form2(), Qt::Key_Delete);  // the viewer's delete
+        program_->form2().reject();
+    });
+    form().actShowImageExecute();
+    ASSERT_EQ(table().rowCount(), 4);
+    list->setFocus();
+    undoKey();
+    EXPECT_EQ(rows(), before);
+
+    select({0});
+    QTest::keyClick(list, Qt::Key_Delete);
+    table().edit();
+    table().setField(order::Field::Count, 7);
+    table().post();
+    undoKey();
+    EXPECT_EQ(table().rowCount(), 4);
+    auto* menu = control<QMenu>(form(), "PopupMenu1");
+    bool offered = true;
+    QTimer::singleShot(50, menu, [&] {
+        offered = menu->findChild<QAction*>("N10")->isEnabled();
+        menu->close();
+    });
+    menu->exec(list->mapToGlobal(QPoint(20, 20)));
+    EXPECT_FALSE(offered) << "the menu offers an undo after a later change";
 }
