@@ -36,6 +36,7 @@
 #include "images/ShowImage.h"
 #include "order/addfile.h"
 #include "order/orderlistmodel.h"
+#include "order/price.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/hotarea.h"
@@ -176,6 +177,7 @@ void TForm1::DataSource1DataChange() {
     SwitchLayout(false);
     FollowCursor();
     face_->count().setText(QString::number(Data.rowCount()));
+    face_->total().setText(order::totalText(order::orderTotal(Data, Formats)));
     list_->rowsChanged(rows);
     actSend->setEnabled(rows);
     if (isVisible()) {

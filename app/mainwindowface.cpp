@@ -38,7 +38,8 @@ MainWindowFace::MainWindowFace(QWidget& window, QWidget& list, const BannerServi
     createLabels(window);
     createBanner(window, banner);
     std::vector<QWidget*> welcomeOnly = {Image2, hints_->infoLabel()};
-    std::vector<QWidget*> listOnly = {Image1, &list, Label1, hints_->hintLabel(), bannerLabel_};
+    std::vector<QWidget*> listOnly = {Image1,      &list, Label1, LabelTotal, hints_->hintLabel(),
+                                      bannerLabel_};
     for (const HotAreaRow& row : areas) {
         auto* area = new HotArea(row.name, row.place, QString::fromUtf8(row.hint), &window);
         if (row.accessibleName != nullptr) {
@@ -75,6 +76,16 @@ void MainWindowFace::createLabels(QWidget& window) {
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label1->setPalette(red);
     hints_ = new UsageHints(window);
+
+    LabelTotal = new QLabel(&window);
+    LabelTotal->setObjectName(QStringLiteral("LabelTotal"));
+    LabelTotal->setGeometry(geometry::LabelTotal);
+    LabelTotal->setFont(platform::windowFont("Verdana", 13, true));
+    LabelTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelTotal->setTextFormat(Qt::PlainText);
+    QPalette ink = LabelTotal->palette();
+    ink.setColor(QPalette::WindowText, QColor(20, 72, 120));
+    LabelTotal->setPalette(ink);
 }
 
 void MainWindowFace::createBanner(QWidget& window, const BannerServices& services) {
@@ -86,7 +97,8 @@ void MainWindowFace::createBanner(QWidget& window, const BannerServices& service
 }
 
 void MainWindowFace::stack(QWidget& window, QWidget& list) {
-    for (QWidget* w : {Label1, hints_->hintLabel(), static_cast<QLabel*>(hints_->infoLabel())}) {
+    for (QWidget* w :
+         {Label1, LabelTotal, hints_->hintLabel(), static_cast<QLabel*>(hints_->infoLabel())}) {
         w->raise();
     }
     for (HotArea* area : window.findChildren<HotArea*>(Qt::FindDirectChildrenOnly)) {

@@ -51,6 +51,8 @@ public:
     MainWindowFace& operator=(const MainWindowFace&) = delete;
 
     QLabel& count() const { return *Label1; }
+    // The order's total over the list (list layout).
+    QLabel& total() const { return *LabelTotal; }
     UsageHints& hints() const { return *hints_; }
     LabBanner& banner() const { return *banner_; }
     ClickableLabel& bannerLabel() const { return *bannerLabel_; }
@@ -68,6 +70,7 @@ private:
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
     QLabel* Label1 = nullptr;
+    QLabel* LabelTotal = nullptr;
     UsageHints* hints_ = nullptr;
     ClickableLabel* bannerLabel_ = nullptr;
     LabBanner* banner_ = nullptr;

@@ -24,12 +24,22 @@
 #include "order/orderlistmodel.h"
 #include "platform/dialogs.h"
 
+namespace {
+
+bool isFileColumn(int column) {
+    return order::isFieldColumn(column) && order::columnField(column) == order::Field::File;
+}
+
+}  // namespace
+
 OrderListPanel::OrderListPanel(QWidget& window, ProgramState& state, platform::Dialogs& dialogs)
     : QObject(&window), state_(state) {
     createView(window, dialogs);
     createPopup(window);
     // The cell editors come and go: their keys are seen on their way from the application.
     qApp->installEventFilter(this);
+    // The price column is as wide as the order's widest price.
+    connect(&state_.Data, &order::OrderTable::dataChanged, this, &OrderListPanel::fitColumns);
 }
 
 bool OrderListPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -226,6 +236,9 @@ std::vector<int> OrderListPanel::selectedRows() const {
 }
 
 void OrderListPanel::titleClick(int column) {
+    if (!order::isFieldColumn(column)) {
+        return;  // the price is no field of the order: the list stays as it is sorted
+    }
     state_.sortByTitle(order::columnField(column));
     view_->horizontalHeader()->setSortIndicator(
         column, state_.Sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -301,7 +314,7 @@ std::pair<QString, int> OrderListPanel::cellHint(const QModelIndex& cell) const 
         return {};
     }
     const QString hint = cell.data(Qt::ToolTipRole).toString();
-    if (order::columnField(cell.column()) == order::Field::File) {
+    if (isFileColumn(cell.column())) {
         return {hint, 0};
     }
     if (!hint.isEmpty()) {
@@ -326,7 +339,7 @@ void OrderListPanel::showCellHint(QHelpEvent* event) {
         photoHint_->hide();
         return;
     }
-    if (order::columnField(cell.column()) == order::Field::File) {
+    if (isFileColumn(cell.column())) {
         QToolTip::hideText();
         const QRect place = view_->visualRect(cell);
         photoHint_->showFor(state_.Data.row(cell.row()).file, hint, event->globalPos(),

@@ -118,6 +118,9 @@ OrderListDelegate::OrderListDelegate(const QStringList& formatPickList, QObject*
     : QStyledItemDelegate(parent), formatPickList_(formatPickList) {}
 
 QStringList OrderListDelegate::pickList(int column) const {
+    if (!order::isFieldColumn(column)) {
+        return {};
+    }
     switch (order::columnField(column)) {
         case order::Field::Format:
             return formatPickList_;
@@ -132,6 +135,9 @@ QStringList OrderListDelegate::pickList(int column) const {
 
 QWidget* OrderListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
+    if (!order::isFieldColumn(index.column())) {
+        return nullptr;  // the price follows the row's count and format
+    }
     switch (order::columnField(index.column())) {
         case order::Field::File:
             return nullptr;
@@ -212,14 +218,36 @@ void setUpOrderListView(QTableView& view) {
     view.verticalHeader()->setMinimumSectionSize(17);
     view.verticalHeader()->setDefaultSectionSize(17);
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    for (int i = 0; i < order::kListColumnCount; ++i) {
+    for (int i = 0; i < order::kFieldColumnCount; ++i) {
         view.setColumnWidth(i, order::kListColumns.at(i).width);
     }
+    view.setColumnWidth(order::kPriceColumn, 70);
     view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Sorted by File ascending from the start, and shown so.
     view.horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     view.horizontalHeader()->setSortIndicatorShown(true);
 }
+
+namespace {
+
+// The longest price the list shows; past many rows, one of thousands stands for them.
+QString widestPrice(const QTableView& view) {
+    const QAbstractItemModel* model = view.model();
+    constexpr int kRowsLooked = 20000;
+    if (model == nullptr || model->rowCount() > kRowsLooked) {
+        return QStringLiteral("9999.00");
+    }
+    QString widest;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString price = model->index(row, order::kPriceColumn).data().toString();
+        if (price.size() > widest.size()) {
+            widest = price;
+        }
+    }
+    return widest;
+}
+
+}  // namespace
 
 std::vector<int> orderListColumnWidths(const QTableView& view, const OrderListDelegate& delegate) {
     // Every column but File as wide as it needs (its title, with the sort marker when
@@ -234,15 +262,18 @@ std::vector<int> orderListColumnWidths(const QTableView& view, const OrderListDe
     int file = 0;
     int others = 0;
     for (int i = 0; i < order::kListColumnCount; ++i) {
-        const order::Field field = order::columnField(i);
-        if (field == order::Field::File) {
+        const bool price = !order::isFieldColumn(i);
+        if (!price && order::columnField(i) == order::Field::File) {
             file = i;
             continue;
         }
         const bool sorted = view.horizontalHeader()->sortIndicatorSection() == i;
-        int need = titles.horizontalAdvance(QString::fromUtf8(order::kListColumns.at(i).title)) +
-                   8 + (sorted ? kMarker : 0);
-        const QStringList values = field == order::Field::Count
+        const char* title = price ? order::kPriceTitle : order::kListColumns.at(i).title;
+        int need = titles.horizontalAdvance(QString::fromUtf8(title)) + 8 + (sorted ? kMarker : 0);
+        // The widest value a column shows as a rule: a count of four digits, the order's
+        // widest price, a choice of its list.
+        const QStringList values = price ? QStringList{widestPrice(view)}
+                                   : order::columnField(i) == order::Field::Count
                                        ? QStringList{QStringLiteral("9999")}
                                        : delegate.pickList(i);
         for (const QString& value : values) {

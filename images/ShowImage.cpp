@@ -18,6 +18,7 @@
 #include "images/viewergeometry.h"
 #include "order/choices.h"
 #include "order/ordertable.h"
+#include "order/price.h"
 #include "order/resolution.h"
 #include "platform/background.h"
 #include "platform/busycursor.h"
@@ -126,6 +127,13 @@ void TForm2::createLabels() {
     Label9->move(place::Label9);
     Label9->hide();
 
+    LabelPrice = new QLabel(this);
+    LabelPrice->setObjectName(QStringLiteral("LabelPrice"));
+    LabelPrice->setGeometry(place::LabelPrice);
+    LabelPrice->setFont(bold("Verdana", 13));
+    LabelPrice->setAlignment(Qt::AlignCenter);
+    LabelPrice->setToolTip(QStringLiteral("Цена печати этой фотографии"));
+
     // The photo's name: the title line names it on a desktop with window frames only.
     FileName = new QLabel(this);
     FileName->setObjectName(QStringLiteral("FileName"));
@@ -157,6 +165,7 @@ void TForm2::createChoices() {
     connect(JvDBSpinEdit1, &QSpinBox::valueChanged, this, [this] {
         if (!filling_) {
             countChanged_ = true;
+            showPrice();
         }
     });
 
@@ -310,6 +319,7 @@ void TForm2::UpdateForm(bool upd) {
     filling_ = false;
 
     setWindowTitle(row.file);
+    showPrice();
     Image2->setToolTip(row.file);
     FileName->setToolTip(row.file);
 
@@ -524,6 +534,16 @@ void TForm2::saveCount() {
     table.edit();
     table.setField(order::Field::Count, JvDBSpinEdit1->value());
     table.post();
+}
+
+void TForm2::showPrice() {
+    order::OrderRow row = services_.Data.current();
+    if (countChanged_) {
+        row.count = JvDBSpinEdit1->value();
+    }
+    const std::optional<qint64> price = order::rowPrice(row, services_.Formats);
+    LabelPrice->setText(price ? QStringLiteral("Цена: ") + order::moneyText(*price)
+                              : QStringLiteral("Цена неизвестна"));
 }
 
 void TForm2::saveAndClose() {

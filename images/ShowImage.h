@@ -122,6 +122,8 @@ private:
     void writeChoice(int field, const QString& value);
     // The counter's value into the row, when the customer changed it and it differs.
     void saveCount();
+    // The row's price as the counter and the lists stand.
+    void showPrice();
     void saveAndClose();
     void turn(bool left);
     // The format and how-to-print choice the lists hold; none when either has none.
@@ -149,6 +151,7 @@ private:
     images::Picture24 shown_;
     PreviewBox* Image2 = nullptr;
     QLabel* Label9 = nullptr;
+    QLabel* LabelPrice = nullptr;
     QLabel* FileName = nullptr;
     QSpinBox* JvDBSpinEdit1 = nullptr;
     QComboBox* DBComboBox1 = nullptr;

@@ -24,6 +24,8 @@ inline constexpr QPoint Label4{611, 211};
 inline constexpr QRect DBComboBox2{618, 230, 90, 21};
 inline constexpr QPoint Label5{620, 281};
 inline constexpr QRect DBComboBox3{618, 300, 90, 21};
+// The shown photo's price, under the panel of its choices.
+inline constexpr QRect LabelPrice{598, 345, 140, 20};
 // The image buttons.
 inline constexpr QRect JvTransparentButton9{160, 391, 33, 33};  // turn left
 // The turn-right button's place is 11 pixels above its neighbours': its hot area

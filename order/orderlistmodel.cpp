@@ -6,6 +6,7 @@
 #include "order/listcolumns.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
+#include "order/price.h"
 #include "order/resolution.h"
 
 namespace order {
@@ -44,8 +45,11 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= table_.rowCount()) {
         return {};
     }
-    const Field field = columnField(index.column());
     const OrderRow& row = table_.row(index.row());
+    if (index.column() == kPriceColumn) {
+        return priceData(row, index, role);
+    }
+    const Field field = columnField(index.column());
     switch (role) {
         case Qt::DisplayRole:
             return field == Field::File ? displayedFileName(row.file) : row.text(field);
@@ -81,13 +85,44 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant OrderListModel::priceData(const OrderRow& row, const QModelIndex& index, int role) const {
+    switch (role) {
+        case Qt::DisplayRole: {
+            const std::optional<qint64> price = rowPrice(row, catalogue_);
+            return price ? amountText(*price) : QString();
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ToolTipRole: {
+            const std::optional<qint64> price = rowPrice(row, catalogue_);
+            return price ? moneyText(*price)
+                         : QStringLiteral(
+                               "Формата этой строки нет в списке форматов "
+                               "фотолаборатории: цена неизвестна");
+        }
+        case Qt::BackgroundRole:
+            return data(index, WarningRole).toBool() ? QVariant(QBrush(QColor(255, 0, 0)))
+                                                     : QVariant();
+        case WarningRole: {
+            const auto resolution = printResolution(row, catalogue_);
+            return warningsShown_ && resolution && resolution->warning;
+        }
+        default:
+            return {};
+    }
+}
+
 QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section >= 0 && section < kColumns) {
         switch (role) {
             case Qt::DisplayRole:
-                return QString::fromUtf8(kListColumns.at(section).title);
+                return QString::fromUtf8(isFieldColumn(section) ? kListColumns.at(section).title
+                                                                : kPriceTitle);
             case Qt::BackgroundRole: {
-                // The photo's own columns green, the print choices blue.
+                // The photo's own columns green, the print choices and the price blue.
+                if (!isFieldColumn(section)) {
+                    return QColor(99, 130, 206);
+                }
                 const Field field = columnField(section);
                 return field == Field::File || field == Field::Count ? QColor(57, 150, 57)
                                                                      : QColor(99, 130, 206);
@@ -103,14 +138,16 @@ QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags OrderListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && columnField(index.column()) != Field::File) {
+    if (index.isValid() && isFieldColumn(index.column()) &&
+        columnField(index.column()) != Field::File) {
         f |= Qt::ItemIsEditable;
     }
     return f;
 }
 
 bool OrderListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !isFieldColumn(index.column())) {
         return false;
     }
     const Field field = columnField(index.column());

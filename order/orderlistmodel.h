@@ -4,6 +4,7 @@
 
 #include "formats/formatsrecord.h"
 #include "order/listcolumns.h"
+#include "order/orderrow.h"
 
 namespace order {
 
@@ -41,6 +42,8 @@ Q_SIGNALS:
     void refused(const QString& message);
 
 private:
+    QVariant priceData(const OrderRow& row, const QModelIndex& index, int role) const;
+
     OrderTable& table_;
     const formats::TFormats& catalogue_;
     bool warningsShown_ = true;

@@ -15,8 +15,11 @@ namespace {
 void usage(QTextStream& err) {
     err << "usage: korvella-tool COMMAND ARGS...\n"
            "commands:\n"
-           "  csv FILE [--save OUT]   load an order file as the program does and print it;\n"
-           "                          with --save also write it to OUT as the program saves\n"
+           "  csv FILE [--save OUT] [--total]\n"
+           "                          load an order file as the program does and print it;\n"
+           "                          with --save also write it to OUT as the program saves;\n"
+           "                          --total adds each row's price and the order's total\n"
+           "                          from the stored catalogue, as the window shows them\n"
            "  probe FILE...           read each JPEG's pixel size and file size as the\n"
            "                          program does when adding photos\n"
            "  formats [--update] [--host HOST]\n"

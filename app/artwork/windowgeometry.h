@@ -39,6 +39,8 @@ inline constexpr QRect JvTransparentButton3{538, 568, 129, 31};  // "ОТПРА�
 // Other controls of the main window.
 inline constexpr QRect banner{16, 7, 647, 210};
 inline constexpr QRect DBGrid1{18, 283, 458, 214};
+// The order's total, right-aligned over the list's right edge, beside its heading.
+inline constexpr QRect LabelTotal{DBGrid1.right() - 300, 260, 301, 20};
 inline constexpr QRect Label1{507, 470, 121, 27};  // lower half of the "ЗАГРУЖЕНО ФАЙЛОВ" box
 inline constexpr QRect Label2{501, 264, 161, 177};
 // The box drawn round Label1, as wide as the usage hint's card above it; Label1's text

@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "app/tests/appfixture.h"
 #include "images/ShowImage.h"
+#include "order/listcolumns.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
@@ -183,8 +184,9 @@ TEST_F(ListWindow, TheColumnsFillTheListAtEveryRowCount) {
                       list->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4)
                 << title.toStdString();
         }
-        // The file names get the rest: far more than the 88 pixels the list starts with.
-        EXPECT_GE(list->columnWidth(0), 140);
+        // The file names get the rest: never less than the 88 pixels the list starts
+        // with, though the prices take their column.
+        EXPECT_GE(list->columnWidth(0), 88);
     }
     // The sort marker shows from the start: File, ascending.
     EXPECT_TRUE(list->horizontalHeader()->isSortIndicatorShown());
@@ -369,4 +371,39 @@ TEST_F(ListWindow, CtrlZBringsTheLastDeletionBack) {
     });
     menu->exec(list->mapToGlobal(QPoint(20, 20)));
     EXPECT_FALSE(offered) << "the menu offers an undo after a later change";
+}
+
+// Each row's price and the order's total follow every change: a count, a format, a row
+// deleted, a catalogue whose cost changed; a row whose format the lab dropped has no
+// price, and the total says it is left out.
+TEST_F(ListWindow, PricesAndTheTotalFollowTheOrder) {
+    auto* total = control<QLabel>(form(), "LabelTotal");
+    auto* list = control<QTableView>(form(), "DBGrid1");
+    const auto price = [&](int row) {
+        return list->model()->index(row, order::kPriceColumn).data().toString();
+    };
+    EXPECT_EQ(list->model()->headerData(order::kPriceColumn, Qt::Horizontal).toString(),
+              QStringLiteral("Цена"));
+    EXPECT_EQ(total->text(), QStringLiteral("Итого: 50.00 руб."));
+    select({0, 1});
+    submenu("N9")->actions()[2]->trigger();  // "3 шт."
+    EXPECT_EQ(price(0), QStringLiteral("37.50"));
+    EXPECT_EQ(total->text(), QStringLiteral("Итого: 100.00 руб."));
+    select({3});
+    form().actDelExecute();
+    EXPECT_EQ(total->text(), QStringLiteral("Итого: 87.50 руб."));
+
+    // A format the lab no longer has, as a stored order may hold.
+    order::OrderRow dropped = table().row(2);
+    dropped.format = QStringLiteral("50x70");
+    table().deleteRows(2, 2);
+    table().appendSorted(dropped, order::Field::File, true);
+    EXPECT_EQ(price(2), QString());
+    EXPECT_EQ(total->text(), QStringLiteral("Итого: 75.00 руб. (без цены: 1 фото)"));
+
+    // The catalogue updated with a new cost, as the update command leaves it.
+    program_->state().Formats[0].Cost = 20.0f;
+    table().refresh();
+    EXPECT_EQ(price(0), QStringLiteral("60.00"));
+    EXPECT_EQ(total->text(), QStringLiteral("Итого: 120.00 руб. (без цены: 1 фото)"));
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/userfolders.h"
 #include "platform/windows1251.h"
+#include "service/httpclient.h"
 #include "service/sessionmessages.h"
 #include "service/sessions.h"
 #include "upload/progress.h"
@@ -45,14 +47,14 @@ const std::string kUploadStep = "/index.php?option=com_photoprint&step=uploadpro
 class Upload : public ::testing::Test {
 protected:
     void start(labd::ServiceOptions options = {}, const QString& hostOverride = QString(),
-               int rowsInFlight = 1) {
+               int rowsInFlight = 1, const std::string& formatsText = {}) {
         program_.reset();
         lab_.reset();
         testing_support::storeFormats();
         QDir(records()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(records()));
         options.recordDir = records().toStdString();
-        lab_ = std::make_unique<labd::testing::Lab>(options);
+        lab_ = std::make_unique<labd::testing::Lab>(options, labd::ServerLimits{}, 0, formatsText);
         ASSERT_TRUE(lab_->ok());
         options_.serviceHost = hostOverride.isEmpty() ? host() : hostOverride;
         options_.urls = &urls_;
@@ -561,4 +563,42 @@ TEST_F(Upload, AnAbortedSendContinuesIntoItsSessionAfterARestart) {
     EXPECT_EQ(lab_->requests("session"), 1) << "a new session was asked";
     EXPECT_EQ(table().rowCount(), 0);
     EXPECT_FALSE(QFile::exists(state));
+}
+
+// The total the list shows before a send is the total the lab's session page shows for
+// the same order after it: both sum each row's count times its format's Cost (here
+// fractional costs, a count past 999, two formats, the catalogue fetched from the lab).
+TEST_F(Upload, TheListsTotalIsTheSessionPagesTotal) {
+    start({}, QString(), 1, "9x13:0.99:127:89:1500:1051:150\n10x15:12.35:152:102:1795:1205:150\n");
+    ASSERT_TRUE(platform::QSettingsStore().deleteKey(formats::FormatsKey));
+    restart();  // no stored formats: they come from this lab
+    ASSERT_EQ(program_->state().Formats.size(), 2u);
+    form().DropFiles({photo("a.jpg"), photo("b.jpg"), photo("c.jpg")});
+    const std::vector<std::pair<const char*, int>> choices = {
+        {"9x13", 1201}, {"10x15", 3}, {"10X15", 1}};
+    for (int i = 0; i < 3; ++i) {
+        table().gotoBookmark(i);
+        table().edit();
+        table().setField(order::Field::Format, QString::fromUtf8(choices[i].first));
+        table().setField(order::Field::Count, choices[i].second);
+        table().post();
+    }
+    const QString shown = control<QLabel>(form(), "LabelTotal")->text();
+    EXPECT_EQ(shown, QStringLiteral("Итого: 1238.39 руб."));  // 0.99 × 1201 + 12.35 × 4
+    send();
+    const std::vector<labd::Upload> got = uploads();
+    ASSERT_EQ(got.size(), 3u);
+
+    // The page's own bytes (UTF-8), as a browser reads them.
+    service::CredentialStore credentials;
+    service::HttpClient http(dialogs_, credentials);
+    service::HttpRequest request;
+    request.url = service::sessionPageAddress(host(), QString::fromStdString(got[0].key));
+    const service::HttpReply reply = http.send(request);
+    ASSERT_TRUE(reply.answered()) << reply.error.toStdString();
+    const QString html = QString::fromUtf8(reply.body);
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("<p class=\"total\">(Итого: [^<]*)</p>")).match(html);
+    ASSERT_TRUE(total.hasMatch()) << html.toStdString();
+    EXPECT_EQ(total.captured(1), shown);
 }

@@ -483,3 +483,26 @@ TEST_F(Viewer, SigtermWithTheViewerOpenEndsTheProgram) {
     program_->shutdown();
     EXPECT_EQ(testing_support::readFile(folders_.workFolder() + "Data.csv").count(".jpg"), 2);
 }
+
+// The shown photo's price follows the counter as the customer turns it, and says when
+// the row's format has no price.
+TEST_F(Viewer, ThePhotosPriceFollowsTheCounter) {
+    form().DropFiles({photo("a.jpg", 1800, 1200)});
+    whileShown([&] {
+        auto* price = control<QLabel>(viewer(), "LabelPrice");
+        EXPECT_EQ(price->text(), QStringLiteral("Цена: 12.50 руб."));
+        auto* count = control<QSpinBox>(viewer(), "JvDBSpinEdit1");
+        count->setFocus();
+        QTest::keyClick(count, Qt::Key_Up);
+        QTest::keyClick(count, Qt::Key_Up);
+        EXPECT_EQ(price->text(), QStringLiteral("Цена: 37.50 руб."));
+    });
+    order::OrderRow row = table().current();
+    row.format = QStringLiteral("50x70");
+    table().deleteRows(0, 0);
+    table().appendSorted(row, order::Field::File, true);
+    whileShown([&] {
+        EXPECT_EQ(control<QLabel>(viewer(), "LabelPrice")->text(),
+                  QStringLiteral("Цена неизвестна"));
+    });
+}

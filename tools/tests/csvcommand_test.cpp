@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "formats/storekeys.h"
+#include "platform/settingsstore.h"
 #include "platform/testing/userfolders.h"
 #include "tools/csvcommand.h"
 #include "tools/tests/commandrun.h"
@@ -60,4 +62,31 @@ TEST(CsvCommand, UsageErrors) {
     EXPECT_EQ(runCsv({}).status, 2);
     EXPECT_EQ(runCsv({QStringLiteral("a"), QStringLiteral("b")}).status, 2);
     EXPECT_EQ(runCsv({QStringLiteral("/no/such/Data.csv")}).status, 1);
+}
+
+// --total: each row's price and the order's total from the stored catalogue, as the
+// window shows them.
+TEST(CsvCommand, TotalPricesTheRowsFromTheStoredCatalogue) {
+    testing_support::UserFolders folders;
+    platform::QSettingsStore store;
+    const QString key = formats::formatKey(QStringLiteral("10x15"));
+    ASSERT_TRUE(store.createKey(key));
+    const QStringList names = {"Name",     "Cost",      "Width_mm", "Height_mm",
+                               "Width_px", "Height_px", "DPI_Min"};
+    const QStringList values = {"10x15", "12.35", "152", "102", "1795", "1205", "150"};
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(store.setValue(key, names[i], values[i]));
+    }
+    const QString file = folders.root() + QStringLiteral("/Data.csv");
+    writeFile(file,
+              "File;Count;Format\r\n"
+              "/p/a.jpg;3;10x15\r\n"
+              "/p/b.jpg;1;50x70\r\n");
+    const CommandRun run = runCsv({file, QStringLiteral("--total")});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              "File;Count;Format;Param;Paper;Size;Width;Height\n"
+              "/p/a.jpg\t3\t10x15\t\t\t\t\t\t37.05 руб.\n"
+              "/p/b.jpg\t1\t50x70\t\t\t\t\t\t\n"
+              "Итого: 37.05 руб. (без цены: 1 фото)\n");
 }
