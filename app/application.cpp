@@ -102,7 +102,7 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
             formats::CatalogueServices{[this](const QString& url) { return fetchFormats(url); },
                                        store_, dialogs, options.serviceHost,
                                        options.serviceWebAddress},
-            upload::SendServices{http_, dialogs, &images::preparePrint, options.serviceHost,
+            upload::SendServices{http_, dialogs, &images::preparePrintCentred, options.serviceHost,
                                  options.serviceWebAddress, options.rowsInFlight, &state_.Ledger},
             [this](const std::atomic<bool>& stop) { return GetNewSession(&stop); }});
     form1_->setWindowTitle(applicationTitle());

@@ -1,5 +1,6 @@
 #include "images/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,7 +36,8 @@ TScaleSize canvasSize(const formats::TFormatsRecord& format, float proportion) {
     return {roundEven(format.Width_px * scale), roundEven(format.Height_px * scale)};
 }
 
-Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QString& how) {
+Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QString& how,
+                       double crop) {
     const int cw = canvas.Width;
     const int ch = canvas.Height;
     if (how == order::paramWithBorders()) {
@@ -48,6 +50,8 @@ Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QSt
         return {0, std::abs(roundEven((ch - h) / 2.0L)), w, h, true};
     }
     if (how == order::paramBorderless()) {
+        // The centre as the halving always was: the same long double product.
+        const long double t = std::isnan(crop) ? 0.5L : std::clamp<long double>(crop, 0.0L, 1.0L);
         const double rw = static_cast<double>(width) / cw;
         const double rh = static_cast<double>(height) / ch;
         // The products' low 32 bits divided as unsigned numbers.
@@ -55,12 +59,12 @@ Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QSt
             const auto w =
                 static_cast<quint16>((static_cast<quint32>(width) * static_cast<quint32>(ch)) /
                                      static_cast<quint32>(height));
-            return {roundEven((cw - w) / 2.0L), 0, w, ch, false};
+            return {roundEven((cw - w) * t), 0, w, ch, false};
         }
         const auto h =
             static_cast<quint16>((static_cast<quint32>(height) * static_cast<quint32>(cw)) /
                                  static_cast<quint32>(width));
-        return {0, roundEven((ch - h) / 2.0L), cw, h, false};
+        return {0, roundEven((ch - h) * t), cw, h, false};
     }
     return {roundEven((cw - width) / 2.0L), roundEven((ch - height) / 2.0L), width, height, true};
 }

@@ -34,9 +34,16 @@ struct Placement {
 // half to even.
 TScaleSize canvasSize(const formats::TFormatsRecord& format, float proportion);
 
+// Where a borderless print keeps its picture along the axis on which it overhangs the
+// canvas: 0 keeps its left or top edge, 1 its right or bottom edge, kCropCentre the
+// middle (the print as it always was).
+inline constexpr double kCropCentre = 0.5;
+
 // How a picture is laid out on a canvas: "С полями" fits it inside with white bands,
-// "Без полей" covers the canvas and cuts what overhangs, any other value (compared
-// exactly) puts it at its own size, centred on white.
-Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QString& how);
+// "Без полей" covers the canvas and cuts what overhangs, placed at crop (the overhang
+// times crop, rounded half to even, is cut before the picture; crop is held within 0
+// and 1), any other value (compared exactly) puts it at its own size, centred on white.
+Placement placePicture(TScaleSize canvas, qint32 width, qint32 height, const QString& how,
+                       double crop = kCropCentre);
 
 }  // namespace images

@@ -69,12 +69,13 @@ struct Layout {
     int drawnHeight = 0;
 };
 
-Layout layOut(int width, int height, const formats::TFormatsRecord& format, const QString& how) {
+Layout layOut(int width, int height, const formats::TFormatsRecord& format, const QString& how,
+              double crop) {
     Layout l;
     l.portrait = height > width;
     l.canvas = canvasSize(format, 1.0f);
-    l.place = l.portrait ? placePicture(l.canvas, height, width, how)
-                         : placePicture(l.canvas, width, height, how);
+    l.place = l.portrait ? placePicture(l.canvas, height, width, how, crop)
+                         : placePicture(l.canvas, width, height, how, crop);
     l.drawnWidth = l.portrait ? l.place.h : l.place.w;
     l.drawnHeight = l.portrait ? l.place.w : l.place.h;
     return l;
@@ -134,7 +135,7 @@ PrintCanvas fromVipsLoader(const QString& path, const VImage& picture, const Lay
 }  // namespace
 
 PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& format,
-                        const QString& how) {
+                        const QString& how, double crop) {
     ensureVips();
     const QByteArray file = QFile::encodeName(path);
     const auto sequential = [&](int shrink) {
@@ -153,11 +154,11 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
                                       ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
             refuseHuge(path, picture.width(), picture.height());
             return fromVipsLoader(path, picture,
-                                  layOut(picture.width(), picture.height(), format, how));
+                                  layOut(picture.width(), picture.height(), format, how, crop));
         }
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
-        const Layout l = layOut(photo.width(), photo.height(), format, how);
+        const Layout l = layOut(photo.width(), photo.height(), format, how, crop);
         const std::optional<ColourSource> colour =
             colourSource(path, photo.iccProfile(), photo.channels());
         const int scale = decodeScale(photo.width(), photo.height(), l.drawnWidth, l.drawnHeight);
@@ -193,8 +194,8 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
 }
 
 QByteArray preparePrint(const QString& path, const formats::TFormatsRecord& format,
-                        const QString& how) {
-    const PrintCanvas print = layOutPrint(path, format, how);
+                        const QString& how, double crop) {
+    const PrintCanvas print = layOutPrint(path, format, how, crop);
     QUuid jpegEncoder;
     if (FindEncoderClassId(QStringLiteral("image/jpeg"), jpegEncoder) < 0) {
         throw PrepareError(QStringLiteral("нет кодировщика JPEG"));

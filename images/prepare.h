@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "formats/formatsrecord.h"
+#include "images/layout.h"
 #include "images/prepareerror.h"
 
 namespace images {
@@ -23,8 +24,16 @@ int decodeShrink(int width, int height, int neededWidth, int neededHeight);
 // converted to sRGB from an embedded profile that is not sRGB (see colour.h), encodes it as JPEG
 // quality 80 with a JFIF segment and nothing of the photo's metadata, and marks it 300 dpi. A JPEG
 // is decoded at the smallest DCT scale that still leaves the size it is drawn at, and turned after
-// scaling. Raises PrepareError.
+// scaling. A borderless print keeps its picture at crop (see placePicture). Raises
+// PrepareError.
 QByteArray preparePrint(const QString& path, const formats::TFormatsRecord& format,
-                        const QString& how);
+                        const QString& how, double crop = kCropCentre);
+
+// The print with its picture at the centre, in the shape the upload's rows are printed
+// with (they carry no crop).
+inline QByteArray preparePrintCentred(const QString& path, const formats::TFormatsRecord& format,
+                                      const QString& how) {
+    return preparePrint(path, format, how);
+}
 
 }  // namespace images

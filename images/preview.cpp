@@ -188,7 +188,7 @@ PreviewCache openPreviewCache(const QString& path) {
 }
 
 Picture24 previewOf(const PreviewCache& cache, const formats::TFormatsRecord& format,
-                    const QString& how, bool sharpened) {
+                    const QString& how, bool sharpened, double crop) {
     ensureVips();
     try {
         // The print's layout at the cache's proportion, mapped straight into the box:
@@ -197,7 +197,7 @@ Picture24 previewOf(const PreviewCache& cache, const formats::TFormatsRecord& fo
         // to reduce it again.
         const TScaleSize canvas = canvasSize(format, cache.proportion);
         const Placement place =
-            placePicture(canvas, cache.picture.width, cache.picture.height, how);
+            placePicture(canvas, cache.picture.width, cache.picture.height, how, crop);
         const VipsKernel kernel = sharpened ? VIPS_KERNEL_LINEAR : VIPS_KERNEL_CUBIC;
         const VImage box = canvas.Width > 0 && canvas.Height > 0
                                ? pictureInBox(toVips(cache.picture), canvas, place, kernel)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "formats/formatsrecord.h"
+#include "images/layout.h"
 #include "images/sharpen.h"
 
 // What the image viewer shows: a photo's cache (turned to landscape, 1600 pixels wide)
@@ -46,9 +47,10 @@ PreviewCache openPreviewCache(const QString& path);
 // The preview of the print: the cache laid out on the format's canvas at the cache's
 // proportion (BorderSize), stretched over the whole 460 × 304 box, not keeping its
 // shape: with a bilinear kernel and sharpened at 2.0 when a photo is opened
-// (sharpened set), with a bicubic kernel when rebuilt from the cache.
+// (sharpened set), with a bicubic kernel when rebuilt from the cache. A borderless
+// print's picture at crop, as the print keeps it.
 Picture24 previewOf(const PreviewCache& cache, const formats::TFormatsRecord& format,
-                    const QString& how, bool sharpened);
+                    const QString& how, bool sharpened, double crop = kCropCentre);
 
 // The preview turned by 90° (counter-clockwise when left), pixel for pixel: a 460 × 304
 // preview becomes 304 × 460.

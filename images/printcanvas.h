@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formats/formatsrecord.h"
+#include "images/layout.h"
 
 namespace images {
 
@@ -16,8 +17,9 @@ struct PrintCanvas {
     vips::VImage image;
 };
 
-// The canvas of preparePrint before it is encoded. Raises PrepareError.
+// The canvas of preparePrint before it is encoded (crop: see placePicture). Raises
+// PrepareError.
 PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& format,
-                        const QString& how);
+                        const QString& how, double crop = kCropCentre);
 
 }  // namespace images

@@ -6,6 +6,7 @@
 #include "images/prepare.h"
 #include "images/preview.h"
 #include "images/sharpen.h"
+#include "tools/preparecommand.h"
 
 namespace tool {
 
@@ -53,17 +54,19 @@ int runSharpenCommand(const QStringList& args, QTextStream&, QTextStream& err) {
     return writeFile(args[1], images::bmp24(separate ? result : picture), err) ? 0 : 1;
 }
 
-int runPreviewCommand(const QStringList& args, QTextStream&, QTextStream& err) {
+int runPreviewCommand(const QStringList& allArgs, QTextStream&, QTextStream& err) {
+    QStringList args = allArgs;
+    const std::optional<double> crop = takeCrop(args);
     bool widthOk = false;
     bool heightOk = false;
     const int width = args.size() >= 5 ? args[2].toInt(&widthOk) : 0;
     const int height = args.size() >= 5 ? args[3].toInt(&heightOk) : 0;
     const bool turn = args.size() == 7 && args[5] == QLatin1String("--turn") &&
                       (args[6] == QLatin1String("left") || args[6] == QLatin1String("right"));
-    if (!widthOk || !heightOk || width < 1 || height < 1 || width > 65535 || height > 65535 ||
-        (args.size() != 5 && !turn)) {
+    if (!crop || !widthOk || !heightOk || width < 1 || height < 1 || width > 65535 ||
+        height > 65535 || (args.size() != 5 && !turn)) {
         err << "usage: korvella-tool preview PHOTO OUT.bmp WIDTH_PX HEIGHT_PX HOW "
-               "[--turn left|right]\n";
+               "[--turn left|right] [--crop T]\n";
         return 2;
     }
     formats::TFormatsRecord format;
@@ -71,7 +74,7 @@ int runPreviewCommand(const QStringList& args, QTextStream&, QTextStream& err) {
     format.Height_px = static_cast<quint16>(height);
     try {
         const images::PreviewCache cache = images::openPreviewCache(args[0]);
-        images::Picture24 preview = images::previewOf(cache, format, args[4], true);
+        images::Picture24 preview = images::previewOf(cache, format, args[4], true, *crop);
         if (turn) {
             preview = images::turned(preview, args[6] == QLatin1String("left"));
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "images/layout.h"
 
 using images::Placement;
@@ -76,4 +79,42 @@ TEST(Layout, PreviewScale) {
     EXPECT_EQ(canvas, (TScaleSize{960, 640}));
     EXPECT_EQ(placePicture(canvas, 1600, 1066, QStringLiteral("С полями")),
               (Placement{0, 0, 960, 639, true}));
+}
+
+// A borderless picture kept at crop along the axis on which it overhangs: 0 its left or
+// top edge, 1 its right or bottom edge, the centre as always at 0.5; out of range held.
+TEST(BorderlessLayout, APictureIsKeptWhereTheCropSays) {
+    struct Case {
+        const char* name;
+        TScaleSize canvas;
+        int width, height;
+        double crop;
+        Placement expected;
+    };
+    const std::vector<Case> cases = {
+        {"wide picture, left edge", {1800, 1200}, 4000, 2000, 0.0, {0, 0, 2400, 1200, false}},
+        {"wide picture, centre", {1800, 1200}, 4000, 2000, 0.5, {-300, 0, 2400, 1200, false}},
+        {"wide picture, right edge", {1800, 1200}, 4000, 2000, 1.0, {-600, 0, 2400, 1200, false}},
+        {"wide picture, a quarter", {1800, 1200}, 4000, 2000, 0.25, {-150, 0, 2400, 1200, false}},
+        {"tall picture, top edge", {1800, 1200}, 3000, 2500, 0.0, {0, 0, 1800, 1500, false}},
+        {"tall picture, bottom edge", {1800, 1200}, 3000, 2500, 1.0, {0, -300, 1800, 1500, false}},
+        {"tall canvas, right edge", {1200, 1800}, 3000, 2000, 1.0, {-1500, 0, 2700, 1800, false}},
+        {"past the end is held", {1800, 1200}, 4000, 2000, 7.0, {-600, 0, 2400, 1200, false}},
+        {"no number is the centre",
+         {1800, 1200},
+         4000,
+         2000,
+         std::nan(""),
+         {-300, 0, 2400, 1200, false}},
+        {"bordered prints ignore it", {1800, 1200}, 4000, 2000, 0.0, {0, 150, 1800, 900, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString how =
+            c.expected.fill ? QStringLiteral("С полями") : QStringLiteral("Без полей");
+        EXPECT_EQ(placePicture(c.canvas, c.width, c.height, how, c.crop), c.expected);
+    }
+    // The default is the centre, exactly.
+    EXPECT_EQ(placePicture({1800, 1200}, 4001, 2000, QStringLiteral("Без полей")),
+              placePicture({1800, 1200}, 4001, 2000, QStringLiteral("Без полей"), 0.5));
 }

@@ -254,3 +254,58 @@ TEST(QuickLayout, LargePhotosStreamFromTheLoaderAndGiveTheSamePrint) {
         }
     }
 }
+
+// The crop of a borderless print: a photo red on its left half and blue on its right
+// (and the same turned, for a portrait photo, which is printed turned): kept at 0 the
+// print shows only the left half, at 1 only the right, at 0.5 both, byte for byte the
+// print without a crop; the preview keeps the same part.
+TEST(BorderlessCrop, KeepsThePartTheCropSaysInThePrintAndThePreview) {
+    testing_support::UserFolders folders;
+    const auto halves = [&](const char* name, bool portrait) {
+        QImage picture(portrait ? 1000 : 3000, portrait ? 3000 : 1000, QImage::Format_RGB888);
+        picture.fill(Qt::red);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                // Portrait: blue at the top, which the turn (clockwise) puts on the right.
+                if (portrait ? y < picture.height() / 2 : x >= picture.width() / 2) {
+                    picture.setPixelColor(x, y, Qt::blue);
+                }
+            }
+        }
+        const QString path = folders.root() + u'/' + QString::fromLatin1(name);
+        EXPECT_TRUE(picture.save(path, "JPG", 95));
+        return path;
+    };
+    const auto blueish = [](QColor c) { return c.blue() > 150 && c.red() < 100; };
+    const auto reddish = [](QColor c) { return c.red() > 150 && c.blue() < 100; };
+    const formats::TFormatsRecord tenByFifteen = format(1795, 1205);
+    const QString borderless = QStringLiteral("Без полей");
+    for (const bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        const QString path = halves(portrait ? "tall.jpg" : "wide.jpg", portrait);
+        const images::PreviewCache cache = images::openPreviewCache(path);
+        for (const double crop : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(crop);
+            const QImage print =
+                QImage::fromData(images::preparePrint(path, tenByFifteen, borderless, crop), "JPG");
+            ASSERT_EQ(print.size(), QSize(1795, 1205));
+            const images::Picture24 preview =
+                images::previewOf(cache, tenByFifteen, borderless, false, crop);
+            const QImage shown(reinterpret_cast<const uchar*>(preview.bytes.constData()),
+                               preview.width, preview.height, preview.stride,
+                               QImage::Format_BGR888);
+            for (const auto& [image, what] :
+                 {std::pair{print, "print"}, std::pair{shown, "preview"}}) {
+                SCOPED_TRACE(what);
+                const QColor left = image.pixelColor(4, image.height() / 2);
+                const QColor right = image.pixelColor(image.width() - 5, image.height() / 2);
+                EXPECT_TRUE(crop == 1.0 ? blueish(left) : reddish(left))
+                    << left.name().toStdString();
+                EXPECT_TRUE(crop == 0.0 ? reddish(right) : blueish(right))
+                    << right.name().toStdString();
+            }
+        }
+        EXPECT_EQ(images::preparePrint(path, tenByFifteen, borderless, 0.5),
+                  images::preparePrint(path, tenByFifteen, borderless));
+    }
+}

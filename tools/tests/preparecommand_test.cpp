@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "images/prepare.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/userfolders.h"
 #include "tools/preparecommand.h"
@@ -36,4 +37,32 @@ TEST(PrepareCommand, WritesThePrintAndTellsFailuresOnStandardError) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(unwritable.out.isEmpty());
     EXPECT_TRUE(unwritable.err.startsWith("Cannot write ")) << unwritable.err.toStdString();
+}
+
+// --crop T makes the borderless print the program makes at T (the centre without it); a
+// T outside 0 to 1 or no number is a usage error.
+TEST(PrepareCommand, CropMakesThePrintAtThatPosition) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("wide.jpg");
+    testing_support::writeFile(photo, testing_support::encodedJpeg(900, 300));
+    const formats::TFormatsRecord canvas{QString(), 0, 0, 0, 300, 200, 0};
+    const QString borderless = QStringLiteral("Без полей");
+    for (const char* crop : {"0", "0.5", "1"}) {
+        SCOPED_TRACE(crop);
+        const QString print = dir.filePath(QStringLiteral("print-%1.jpg").arg(crop));
+        const CommandRun made = runCommand(
+            tool::runPrepareCommand, {photo, print, "300", "200", borderless, "--crop", crop});
+        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        EXPECT_EQ(readFile(print), images::preparePrint(photo, canvas, borderless,
+                                                        QString::fromLatin1(crop).toDouble()));
+    }
+    EXPECT_EQ(readFile(dir.filePath("print-0.5.jpg")),
+              images::preparePrint(photo, canvas, borderless));
+    for (const char* bad : {"1.5", "-0.1", "left"}) {
+        EXPECT_EQ(runCommand(tool::runPrepareCommand, {photo, dir.filePath("x.jpg"), "300", "200",
+                                                       borderless, "--crop", bad})
+                      .status,
+                  2)
+            << bad;
+    }
 }
