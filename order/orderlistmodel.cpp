@@ -46,8 +46,16 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const OrderRow& row = table_.row(index.row());
+    // A coarse row is red in every column.
+    if (role == Qt::BackgroundRole) {
+        return data(index, WarningRole).toBool() ? QVariant(QBrush(QColor(255, 0, 0))) : QVariant();
+    }
+    if (role == WarningRole) {
+        const auto resolution = printResolution(row, catalogue_);
+        return warningsShown_ && resolution && resolution->warning;
+    }
     if (index.column() == kPriceColumn) {
-        return priceData(row, index, role);
+        return priceData(row, role);
     }
     const Field field = columnField(index.column());
     switch (role) {
@@ -73,19 +81,12 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         }
-        case Qt::BackgroundRole:
-            return data(index, WarningRole).toBool() ? QVariant(QBrush(QColor(255, 0, 0)))
-                                                     : QVariant();
-        case WarningRole: {
-            const auto resolution = printResolution(row, catalogue_);
-            return warningsShown_ && resolution && resolution->warning;
-        }
         default:
             return {};
     }
 }
 
-QVariant OrderListModel::priceData(const OrderRow& row, const QModelIndex& index, int role) const {
+QVariant OrderListModel::priceData(const OrderRow& row, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             const std::optional<qint64> price = rowPrice(row, catalogue_);
@@ -99,13 +100,6 @@ QVariant OrderListModel::priceData(const OrderRow& row, const QModelIndex& index
                          : QStringLiteral(
                                "Формата этой строки нет в списке форматов "
                                "фотолаборатории: цена неизвестна");
-        }
-        case Qt::BackgroundRole:
-            return data(index, WarningRole).toBool() ? QVariant(QBrush(QColor(255, 0, 0)))
-                                                     : QVariant();
-        case WarningRole: {
-            const auto resolution = printResolution(row, catalogue_);
-            return warningsShown_ && resolution && resolution->warning;
         }
         default:
             return {};

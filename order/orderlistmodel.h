@@ -42,7 +42,7 @@ Q_SIGNALS:
     void refused(const QString& message);
 
 private:
-    QVariant priceData(const OrderRow& row, const QModelIndex& index, int role) const;
+    QVariant priceData(const OrderRow& row, int role) const;
 
     OrderTable& table_;
     const formats::TFormats& catalogue_;
