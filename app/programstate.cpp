@@ -26,6 +26,7 @@ platform::Done ProgramState::openOrder(const QString& fileName) {
     }
     Data.setFileName(fileName);
     Ledger.setPath(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("Data.upload")));
+    Crops.open(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("Data.crop")));
     platform::Done opened = order::openSettingAsideDamaged(Data);
     Data.setReadOnly(order::Field::File, true);
     Data.sort(order::Field::File, true);

@@ -8,6 +8,7 @@
 #include "formats/formatsrecord.h"
 #include "order/addfile.h"
 #include "order/autosave.h"
+#include "order/cropstore.h"
 #include "order/deletionundo.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
@@ -36,6 +37,9 @@ public:
     order::AutoSave autoSave{Data};
     // The list's deletions, the last of which can be undone until the order changes.
     order::DeletionUndo Undo{Data};
+    // Where each row's borderless print keeps its picture, kept as Data.crop beside
+    // the order's file. Set with the order's file.
+    order::CropStore Crops;
     // The print formats catalogue, in the order the settings store lists them.
     formats::TFormats Formats;
     // The list's sort field and direction.
