@@ -435,7 +435,7 @@ TForm1::~TForm1() {
 void TForm1::setProgressWindow(TForm3* progress) {
     progressWindow_ = progress;
     uploadSteps_ = std::make_unique<OrderUploadSteps>(OrderUploadSteps::Services{
-        Data, Formats, *progress, services_.urls, dialogs_, services_.serviceHost,
+        Data, Formats, state_.Crops, *progress, services_.urls, dialogs_, services_.serviceHost,
         [this](bool editing) { SetListEditing(editing); }, services_.newSession});
     connect(progress, &TForm3::FormActivate, this,
             [this] { runHandler(&TForm1::StartSendThread); });

@@ -102,13 +102,14 @@ Program::Program(platform::Dialogs& dialogs, const ProgramOptions& options)
             formats::CatalogueServices{[this](const QString& url) { return fetchFormats(url); },
                                        store_, dialogs, options.serviceHost,
                                        options.serviceWebAddress},
-            upload::SendServices{http_, dialogs, &images::preparePrintCentred, options.serviceHost,
+            upload::SendServices{http_, dialogs, &images::preparePrint, options.serviceHost,
                                  options.serviceWebAddress, options.rowsInFlight, &state_.Ledger},
             [this](const std::atomic<bool>& stop) { return GetNewSession(&stop); }});
     form1_->setWindowTitle(applicationTitle());
-    form2_ = std::make_unique<TForm2>(
-        ViewerServices{state_.Data, state_.Formats, state_.FormatPickList(), dialogs},
-        artwork::picture(QStringLiteral("viewer")));
+    form2_ =
+        std::make_unique<TForm2>(ViewerServices{state_.Data, state_.Formats,
+                                                state_.FormatPickList(), dialogs, &state_.Crops},
+                                 artwork::picture(QStringLiteral("viewer")));
     form3_ =
         std::make_unique<TForm3>(*urls, &taskbar_, artwork::picture(QStringLiteral("progress")));
     formSession_ = std::make_unique<TformSession>(

@@ -10,9 +10,10 @@
 
 namespace {
 
-upload::SendRow sendRow(const order::OrderRow& row, const formats::TFormats& formats) {
-    upload::SendRow send{row.file,  row.count, row.format, row.param,
-                         row.paper, row.width, row.height, std::nullopt};
+upload::SendRow sendRow(const order::OrderRow& row, const formats::TFormats& formats,
+                        const order::CropStore& crops) {
+    upload::SendRow send{row.file,  row.count,  row.format,   row.param,          row.paper,
+                         row.width, row.height, std::nullopt, crops.position(row)};
     // The catalogue's first entry of that name, as the pick list's position gives it.
     if (const formats::TFormatsRecord* format = order::findFormat(formats, row.format)) {
         send.record = *format;
@@ -26,7 +27,7 @@ std::vector<upload::SendRow> OrderUploadSteps::rows() {
     std::vector<upload::SendRow> rows;
     rows.reserve(static_cast<size_t>(s_.order.rowCount()));
     for (int i = 0; i < s_.order.rowCount(); ++i) {
-        rows.push_back(sendRow(s_.order.row(i), s_.formats));
+        rows.push_back(sendRow(s_.order.row(i), s_.formats, s_.crops));
     }
     return rows;
 }

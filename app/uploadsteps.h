@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/formatsrecord.h"
+#include "order/cropstore.h"
 #include "upload/sendfiles.h"
 
 class TForm3;
@@ -27,6 +28,8 @@ public:
     struct Services {
         order::OrderTable& order;
         const formats::TFormats& formats;
+        // Where each row's borderless print keeps its picture.
+        const order::CropStore& crops;
         TForm3& progress;
         platform::UrlOpener& urls;
         platform::Dialogs& dialogs;

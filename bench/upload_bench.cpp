@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
     window.show();
     Host steps(photos, format, window, http, host);
     TSendFilesTask task(
-        steps,
-        upload::SendServices{http, dialogs, &images::preparePrintCentred, host, host, inFlight},
+        steps, upload::SendServices{http, dialogs, &images::preparePrint, host, host, inFlight},
         &window);
     clock.restart();
     // The event loop serves the worker's steps as the program's does.

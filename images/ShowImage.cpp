@@ -13,10 +13,12 @@
 #include <QWindow>
 #include <optional>
 
+#include "images/layout.h"
 #include "images/log.h"
 #include "images/prepare.h"
 #include "images/viewergeometry.h"
 #include "order/choices.h"
+#include "order/cropstore.h"
 #include "order/ordertable.h"
 #include "order/price.h"
 #include "order/resolution.h"
@@ -61,7 +63,42 @@ public:
     PreviewBox(const images::Picture24& picture, QWidget* parent)
         : QWidget(parent), picture_(picture) {}
 
+    // A drag over the picture by this many pixels; an arrow key's direction.
+    std::function<void(QPoint)> dragged;
+    std::function<void(QPoint)> stepped;
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            last_ = event->position().toPoint();
+            dragging_ = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (dragging_ && dragged) {
+            const QPoint at = event->position().toPoint();
+            dragged(at - last_);
+            last_ = at;
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        dragging_ = false;
+        unsetCursor();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const std::pair<int, QPoint> keys[] = {{Qt::Key_Left, {-1, 0}},
+                                               {Qt::Key_Right, {1, 0}},
+                                               {Qt::Key_Up, {0, -1}},
+                                               {Qt::Key_Down, {0, 1}}};
+        for (const auto& [key, direction] : keys) {
+            if (event->key() == key && stepped) {
+                stepped(direction);
+                return;
+            }
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
@@ -87,6 +124,8 @@ protected:
 
 private:
     const images::Picture24& picture_;
+    QPoint last_;
+    bool dragging_ = false;
 };
 
 TForm2::TForm2(const ViewerServices& services, const QImage& picture, QWidget* parent)
@@ -115,6 +154,8 @@ void TForm2::createLabels() {
     Image2 = new PreviewBox(shown_, this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(place::Image2);
+    Image2->dragged = [this](QPoint drag) { moveCrop(drag, false); };
+    Image2->stepped = [this](QPoint direction) { moveCrop(direction, true); };
 
     Label9 = new QLabel(this);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -385,6 +426,7 @@ void TForm2::OpenBitmap(const QString& FileName, const formats::TFormatsRecord& 
     opening->file = FileName;
     opening->format = Format;
     opening->how = How;
+    opening->crop = crop();
     opening_ = opening;
     busy_.emplace();
     openingWatch_.setFuture(platform::runComputation([opening, ahead = ahead_] {
@@ -399,7 +441,8 @@ void TForm2::OpenBitmap(const QString& FileName, const formats::TFormatsRecord& 
             } else {
                 result.cache = images::openPreviewCache(opening->file);
             }
-            result.preview = images::previewOf(result.cache, opening->format, opening->how, true);
+            result.preview =
+                images::previewOf(result.cache, opening->format, opening->how, true, opening->crop);
         } catch (const images::PrepareError& e) {
             result.cache = images::PreviewCache();
             result.error = e.text();
@@ -430,11 +473,13 @@ void TForm2::opened() {
     if (format == nullptr || DBComboBox2->currentIndex() < 0) {
         shown_ = images::Picture24();
     } else if (*format == result.opening->format &&
-               DBComboBox2->currentText() == result.opening->how) {
+               DBComboBox2->currentText() == result.opening->how &&
+               crop() == result.opening->crop) {
         shown_ = std::move(result.preview);
     } else {
         try {
-            shown_ = images::previewOf(CacheBitmap, *format, DBComboBox2->currentText(), true);
+            shown_ =
+                images::previewOf(CacheBitmap, *format, DBComboBox2->currentText(), true, crop());
         } catch (const images::PrepareError& e) {
             qCWarning(lcImages) << "no preview:" << e.text();
             shown_ = images::Picture24();
@@ -476,7 +521,7 @@ void TForm2::UpdateBitmap(const QString& FileName, const formats::TFormatsRecord
     }
     const BusyCursor busy;
     try {
-        shown_ = images::previewOf(CacheBitmap, Format, How, false);
+        shown_ = images::previewOf(CacheBitmap, Format, How, false, crop());
     } catch (const images::PrepareError& e) {
         qCWarning(lcImages) << "no preview:" << e.text();
         shown_ = images::Picture24();
@@ -534,6 +579,42 @@ void TForm2::saveCount() {
     table.edit();
     table.setField(order::Field::Count, JvDBSpinEdit1->value());
     table.post();
+}
+
+double TForm2::crop() const {
+    if (services_.crops == nullptr || services_.Data.rowCount() == 0) {
+        return images::kCropCentre;
+    }
+    return services_.crops->position(services_.Data.current());
+}
+
+void TForm2::moveCrop(QPoint drag, bool step) {
+    const formats::TFormatsRecord* format = selectedFormat();
+    if (services_.crops == nullptr || services_.Data.rowCount() == 0 || CacheBitmap.isNull() ||
+        format == nullptr || DBComboBox2->currentText() != order::paramBorderless() ||
+        shown_.width != images::kPreviewWidth) {
+        return;  // nothing overhangs, or the preview is turned
+    }
+    // The overhang in the preview's pixels, on the axis the picture overhangs.
+    const images::TScaleSize canvas = images::canvasSize(*format, CacheBitmap.proportion);
+    const images::Placement place =
+        images::placePicture(canvas, CacheBitmap.picture.width, CacheBitmap.picture.height,
+                             DBComboBox2->currentText(), crop());
+    const bool across = place.w > canvas.Width;
+    const double overhang =
+        across ? double(place.w - canvas.Width) * images::kPreviewWidth / canvas.Width
+               : double(place.h - canvas.Height) * images::kPreviewHeight / canvas.Height;
+    if (overhang <= 0) {
+        return;
+    }
+    const int moved = across ? drag.x() : drag.y();
+    // The picture follows the pointer: dragged right, more of its left shows.
+    const double change = step ? -moved / 20.0 : -moved / overhang;
+    if (change == 0) {
+        return;
+    }
+    services_.crops->setPosition(services_.Data.current(), crop() + change);
+    UpdateBitmap(windowTitle(), *format, DBComboBox2->currentText());
 }
 
 void TForm2::showPrice() {

@@ -20,8 +20,9 @@ class QLabel;
 class QSpinBox;
 
 namespace order {
+class CropStore;
 class OrderTable;
-}
+}  // namespace order
 namespace platform {
 class Dialogs;
 }
@@ -33,6 +34,8 @@ struct ViewerServices {
     const formats::TFormats& Formats;
     const QStringList& FormatPickList;
     platform::Dialogs& dialogs;
+    // Where each row's borderless print keeps its picture; none: always the centre.
+    order::CropStore* crops = nullptr;
 };
 
 // The main window's commands the viewer runs, and its help window.
@@ -105,6 +108,7 @@ private:
         QString file;
         formats::TFormatsRecord format;
         QString how;
+        double crop = 0.5;
         std::atomic<bool> wanted{true};
     };
     // What a decode hands back to the window.
@@ -124,6 +128,12 @@ private:
     void saveCount();
     // The row's price as the counter and the lists stand.
     void showPrice();
+    // Where the row's borderless print keeps its picture (0.5 without a store).
+    double crop() const;
+    // Moves a borderless picture as a drag of this many preview pixels would, or by a
+    // twentieth of its overhang in an arrow key's direction: the picture follows the
+    // pointer; the position is kept with the row and the preview shows it at once.
+    void moveCrop(QPoint drag, bool step);
     void saveAndClose();
     void turn(bool left);
     // The format and how-to-print choice the lists hold; none when either has none.

@@ -29,11 +29,4 @@ int decodeShrink(int width, int height, int neededWidth, int neededHeight);
 QByteArray preparePrint(const QString& path, const formats::TFormatsRecord& format,
                         const QString& how, double crop = kCropCentre);
 
-// The print with its picture at the centre, in the shape the upload's rows are printed
-// with (they carry no crop).
-inline QByteArray preparePrintCentred(const QString& path, const formats::TFormatsRecord& format,
-                                      const QString& how) {
-    return preparePrint(path, format, how);
-}
-
 }  // namespace images

@@ -198,8 +198,8 @@ int runSendCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
 
     const service::SessionServices sessions{httpGet, store, dialogs, clock, a.host, web};
     PrintingHost printing(std::move(*rows), sessions, out);
-    upload::SendRun run(printing, {http, dialogs, &images::preparePrintCentred, a.host, web,
-                                   a.inFlight, &ledger, a.resume});
+    upload::SendRun run(printing, {http, dialogs, &images::preparePrint, a.host, web, a.inFlight,
+                                   &ledger, a.resume});
     try {
         run.StartSend();
     } catch (const platform::Error& e) {

@@ -248,7 +248,7 @@ SendRun::Print makePrint(const PreparePrint& prepare, const SendRow& row) {
             throw platform::Error(
                 QStringLiteral("формата %1 нет в списке форматов печати").arg(row.format));
         }
-        return prepare(row.file, *row.record, row.param);
+        return prepare(row.file, *row.record, row.param, row.crop);
     } catch (const std::exception& e) {
         return platform::Failure{platform::errorText(e)};
     }

@@ -59,10 +59,10 @@ public:
     virtual void focusProgress() {}
 };
 
-// Makes a row's print (see images::preparePrint): the JPEG bytes, or a raised
-// platform::Error saying why not.
+// Makes a row's print (see images::preparePrint; crop: where a borderless print keeps
+// its picture): the JPEG bytes, or a raised platform::Error saying why not.
 using PreparePrint = std::function<QByteArray(
-    const QString& path, const formats::TFormatsRecord& format, const QString& how)>;
+    const QString& path, const formats::TFormatsRecord& format, const QString& how, double crop)>;
 
 // What a run works with besides its host.
 struct SendServices {

@@ -28,6 +28,7 @@ QJsonObject toJson(const LedgerRow& row) {
             {QStringLiteral("format"), row.format},
             {QStringLiteral("param"), row.param},
             {QStringLiteral("paper"), row.paper},
+            {QStringLiteral("crop"), row.crop},
             {QStringLiteral("size"), QString::number(row.fileSize)},
             {QStringLiteral("modified"), QString::number(row.modified)},
             {QStringLiteral("number"), row.number},
@@ -41,6 +42,7 @@ std::optional<LedgerRow> fromJson(const QJsonObject& o) {
     row.format = o.value(QStringLiteral("format")).toString();
     row.param = o.value(QStringLiteral("param")).toString();
     row.paper = o.value(QStringLiteral("paper")).toString();
+    row.crop = o.value(QStringLiteral("crop")).toDouble(0.5);  // none before crops were kept
     bool sizeRead = false;
     bool timeRead = false;
     row.fileSize = o.value(QStringLiteral("size")).toString().toLongLong(&sizeRead);
@@ -57,8 +59,8 @@ std::optional<LedgerRow> fromJson(const QJsonObject& o) {
 
 bool LedgerRow::sameAs(const LedgerRow& other) const {
     return file == other.file && count == other.count && format == other.format &&
-           param == other.param && paper == other.paper && fileSize == other.fileSize &&
-           modified == other.modified;
+           param == other.param && paper == other.paper && crop == other.crop &&
+           fileSize == other.fileSize && modified == other.modified;
 }
 
 int LedgerState::rowsAtLab() const {
@@ -73,6 +75,7 @@ LedgerRow ledgerRow(const SendRow& row, int number) {
     r.format = row.format;
     r.param = row.param;
     r.paper = row.paper;
+    r.crop = row.crop;
     const QFileInfo photo(row.file);
     if (photo.exists()) {
         r.fileSize = photo.size();

@@ -19,6 +19,7 @@ struct LedgerRow {
     QString format;
     QString param;
     QString paper;
+    double crop = 0.5;  // a borderless print's position; a moved one is another print
     // The photo file as it was when the lab took it: a photo changed on disk since goes
     // again.
     qint64 fileSize = -1;

@@ -20,6 +20,8 @@ struct SendRow {
     // The row's format: a copy of the catalogue's first entry of that name (letter
     // case ignored); none when the catalogue has no such format.
     std::optional<formats::TFormatsRecord> record;
+    // Where a borderless print keeps its picture (0 to 1; 0.5, the centre).
+    double crop = 0.5;
 };
 
 // A row the run did not send: its photo was gone at its turn, or the customer skipped

@@ -23,6 +23,7 @@
 #include "images/ShowImage.h"
 #include "images/prepare.h"
 #include "images/preview.h"
+#include "order/cropstore.h"
 #include "platform/background.h"
 #include "platform/hotarea.h"
 #include "platform/testing/jpegbytes.h"
@@ -505,4 +506,63 @@ TEST_F(Viewer, ThePhotosPriceFollowsTheCounter) {
         EXPECT_EQ(control<QLabel>(viewer(), "LabelPrice")->text(),
                   QStringLiteral("Цена неизвестна"));
     });
+}
+
+// With "Без полей", dragging the preview moves the picture along its overhang and the
+// print follows: dragged right as far as it goes, the photo's left half (red) is what
+// the preview and the print keep, red to their right edge; the position stays with the row through
+// a restart of the viewer, an arrow key steps it back, and a new format puts it in the centre
+// again.
+TEST_F(Viewer, DraggingABorderlessPreviewMovesThePrintedPart) {
+    QImage halves(3000, 1000, QImage::Format_RGB888);
+    halves.fill(Qt::red);
+    for (int y = 0; y < halves.height(); ++y) {
+        for (int x = halves.width() / 2; x < halves.width(); ++x) {
+            halves.setPixelColor(x, y, Qt::blue);
+        }
+    }
+    const QString path = folders_.root() + QStringLiteral("/halves.jpg");
+    ASSERT_TRUE(halves.save(path, "JPG", 95));
+    form().DropFiles({path});
+    table().edit();
+    table().setField(order::Field::Param, QStringLiteral("Без полей"));
+    table().post();
+    const formats::TFormatsRecord format = program_->state().Formats.front();
+    const auto red = [](QColor c) { return c.red() > 150 && c.blue() < 100; };
+    // The colour at the preview's right edge.
+    const auto rightOf = [](const images::Picture24& p) {
+        return QImage(reinterpret_cast<const uchar*>(p.bytes.constData()), p.width, p.height,
+                      p.stride, QImage::Format_BGR888)
+            .pixelColor(p.width - 4, p.height / 2);
+    };
+    const order::CropStore& crops = program_->state().Crops;
+    whileShown([&] {
+        EXPECT_FALSE(red(rightOf(viewer().previewBitmap())));  // the centre: blue on the right
+        auto* box = control(viewer(), "Image2");
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(100, 150));
+        for (int x = 140; x <= 460; x += 40) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 150), box->mapToGlobal(QPointF(x, 150)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &move);
+        }
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(460, 150));
+        EXPECT_EQ(crops.position(table().current()), 0.0);
+        EXPECT_TRUE(red(rightOf(viewer().previewBitmap())));  // the left half only
+    });
+    const QImage print =
+        QImage::fromData(images::preparePrint(path, format, QStringLiteral("Без полей"),
+                                              crops.position(table().current())),
+                         "JPG");
+    EXPECT_TRUE(red(print.pixelColor(3, print.height() / 2)));
+    EXPECT_TRUE(red(print.pixelColor(print.width() - 4, print.height() / 2)));
+
+    whileShown([&] {
+        EXPECT_TRUE(red(rightOf(viewer().previewBitmap())));  // kept with the row
+        QTest::keyClick(control(viewer(), "Image2"), Qt::Key_Left);
+        EXPECT_DOUBLE_EQ(crops.position(table().current()), 0.05);
+        auto* formats = control<QComboBox>(viewer(), "DBComboBox1");
+        formats->setFocus();
+        QTest::keyClick(formats, Qt::Key_Down);  // another format
+    });
+    EXPECT_EQ(crops.position(table().current()), 0.5);
 }

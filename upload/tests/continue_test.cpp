@@ -131,8 +131,8 @@ protected:
         platform::Dialogs* dialogs = nullptr) {
         return {http_,
                 dialogs != nullptr ? *dialogs : scripted_,
-                [picture = picture_](const QString&, const formats::TFormatsRecord&,
-                                     const QString&) { return picture; },
+                [picture = picture_](const QString&, const formats::TFormatsRecord&, const QString&,
+                                     double) { return picture; },
                 QString::fromStdString(host),
                 QStringLiteral("http://lab.test/"),
                 inFlight,
@@ -179,6 +179,8 @@ TEST(ContinuePlan, ComparesTheLedgerWithTheOrder) {
     LedgerRow bChanged = row("b", 2, false, 4);
     LedgerRow aRewritten = row("a", 1, false);
     aRewritten.modified = 6;
+    LedgerRow aMoved = row("a", 1, false);
+    aMoved.crop = 0.1;
     const std::vector<Case> cases = {
         {"as it was",
          {row("a", 1, false), row("b", 2, false), row("c", 3, false)},
@@ -194,6 +196,12 @@ TEST(ContinuePlan, ComparesTheLedgerWithTheOrder) {
          1},
         {"a photo rewritten on disk",
          {aRewritten, row("b", 2, false)},
+         ContinuePlan::Offer::Ask,
+         {1, 2},
+         {false, true},
+         1},
+        {"a borderless crop moved",
+         {aMoved, row("b", 2, false)},
          ContinuePlan::Offer::Ask,
          {1, 2},
          {false, true},

@@ -197,7 +197,7 @@ protected:
     upload::SendServices services(int inFlight) {
         return {http_,
                 *dialogs_,
-                [](const QString&, const formats::TFormatsRecord&, const QString&) {
+                [](const QString&, const formats::TFormatsRecord&, const QString&, double) {
                     return testing_support::encodedJpeg(64, 48);
                 },
                 QString::fromStdString(lab_->address()),
@@ -473,7 +473,7 @@ TEST_F(InFlight, RowsWhoseTurnComesWhileTheyGoOutFinish) {
         SCOPED_TRACE(round);
         start({}, kRows);
         upload::SendServices s = services(8);
-        s.prepare = [](const QString&, const formats::TFormatsRecord&, const QString&) {
+        s.prepare = [](const QString&, const formats::TFormatsRecord&, const QString&, double) {
             return testing_support::encodedJpeg(64, 48) + QByteArray(2 * 1024 * 1024, 'x');
         };
         upload::SendRun run(*order_, s);

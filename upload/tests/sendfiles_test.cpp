@@ -350,20 +350,21 @@ TEST(Run, ARowsTextComesFirstAndAStopLeavesPrintsAheadBehind) {
     const QString second = files[1];
     const QString third = files[2];
     // The prints: the second waits to see its row's text shown; the third until released.
-    const upload::PreparePrint prepare =
-        [gate, second, third](const QString& path, const formats::TFormatsRecord&, const QString&) {
-            if (path == second) {
-                const bool shown = gate->waitFor([&] { return gate->secondRowShown; });
-                {
-                    const std::lock_guard<std::mutex> held(gate->lock);
-                    gate->shownBeforeSecondPrint = shown;
-                }
-            } else if (path == third) {
-                gate->waitFor([&] { return gate->thirdReleased; });
-                gate->set(gate->thirdDone);
+    const upload::PreparePrint prepare = [gate, second, third](const QString& path,
+                                                               const formats::TFormatsRecord&,
+                                                               const QString&, double) {
+        if (path == second) {
+            const bool shown = gate->waitFor([&] { return gate->secondRowShown; });
+            {
+                const std::lock_guard<std::mutex> held(gate->lock);
+                gate->shownBeforeSecondPrint = shown;
             }
-            return QByteArray();  // an empty print: counted as done, nothing sent
-        };
+        } else if (path == third) {
+            gate->waitFor([&] { return gate->thirdReleased; });
+            gate->set(gate->thirdDone);
+        }
+        return QByteArray();  // an empty print: counted as done, nothing sent
+    };
     StoppingHost host(files, *gate);
     ScriptedDialogs dialogs;
     service::CredentialStore credentials;
