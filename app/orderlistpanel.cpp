@@ -108,6 +108,7 @@ void OrderListPanel::rowsChanged(bool rows) {
 
 void OrderListPanel::createView(QWidget& window, platform::Dialogs& dialogs) {
     model_ = new order::OrderListModel(state_.Data, state_.Formats, this);
+    model_->setCrops(&state_.Crops);
     connect(model_, &order::OrderListModel::refused, this,
             [&dialogs](const QString& message) { dialogs.showError(message); });
 

@@ -361,7 +361,11 @@ void TForm2::UpdateForm(bool upd) {
 
     setWindowTitle(row.file);
     showPrice();
-    Image2->setToolTip(row.file);
+    Image2->setToolTip(
+        row.param == order::paramBorderless()
+            ? row.file + QStringLiteral("\r\nПеретащите снимок мышью или нажимайте стрелки, "
+                                        "чтобы выбрать, какая его часть попадёт на отпечаток")
+            : row.file);
     FileName->setToolTip(row.file);
 
     Label9->hide();

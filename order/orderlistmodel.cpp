@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "order/cropstore.h"
 #include "order/listcolumns.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
@@ -60,7 +61,13 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     const Field field = columnField(index.column());
     switch (role) {
         case Qt::DisplayRole:
-            return field == Field::File ? displayedFileName(row.file) : row.text(field);
+            if (field == Field::File) {
+                return displayedFileName(row.file);
+            }
+            if (field == Field::Param && crops_ != nullptr && crops_->moved(row)) {
+                return row.text(field) + QStringLiteral(" ↔");  // its picture was moved
+            }
+            return row.text(field);
         case Qt::EditRole:
             return row.value(field);
         case Qt::TextAlignmentRole:

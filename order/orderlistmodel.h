@@ -8,6 +8,7 @@
 
 namespace order {
 
+class CropStore;
 class OrderTable;
 
 // The order list's model over the order table: one row per photo, the columns of
@@ -31,6 +32,9 @@ public:
 
     // Red rows only while no upload runs.
     void setWarningsShown(bool shown);
+    // Where each row's borderless print keeps its picture: a row whose picture was
+    // moved shows a mark after its how-to-print choice.
+    void setCrops(const CropStore* crops) { crops_ = crops; }
 
     static constexpr int kColumns = kListColumnCount;
     // Whether a cell's row is shown with the resolution warning (red, silver while
@@ -47,6 +51,7 @@ private:
     OrderTable& table_;
     const formats::TFormats& catalogue_;
     bool warningsShown_ = true;
+    const CropStore* crops_ = nullptr;
     int shownRows_ = 0;
 };
 

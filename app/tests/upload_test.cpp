@@ -602,3 +602,24 @@ TEST_F(Upload, TheListsTotalIsTheSessionPagesTotal) {
     ASSERT_TRUE(total.hasMatch()) << html.toStdString();
     EXPECT_EQ(total.captured(1), shown);
 }
+
+// A row's borderless crop goes to the lab as the print made at its position.
+TEST_F(Upload, ABorderlessRowIsPrintedWhereItsCropWasMoved) {
+    start();
+    const QString path = photo("wide.jpg", 1500, 500);
+    form().DropFiles({path});
+    table().edit();
+    table().setField(order::Field::Param, QStringLiteral("Без полей"));
+    table().post();
+    program_->state().Crops.setPosition(table().current(), 0.0);
+    send();
+    const std::vector<labd::Upload> got = uploads();
+    ASSERT_EQ(got.size(), 1u);
+    QFile stored(QString::fromStdString(got[0].storedPath));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const formats::TFormatsRecord format = program_->state().Formats.front();
+    EXPECT_EQ(stored.readAll(),
+              images::preparePrint(path, format, QStringLiteral("Без полей"), 0.0));
+    EXPECT_NE(images::preparePrint(path, format, QStringLiteral("Без полей"), 0.0),
+              images::preparePrint(path, format, QStringLiteral("Без полей")));
+}

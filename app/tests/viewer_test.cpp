@@ -555,6 +555,9 @@ TEST_F(Viewer, DraggingABorderlessPreviewMovesThePrintedPart) {
                          "JPG");
     EXPECT_TRUE(red(print.pixelColor(3, print.height() / 2)));
     EXPECT_TRUE(red(print.pixelColor(print.width() - 4, print.height() / 2)));
+    // The list marks the row whose picture was moved.
+    auto* list = control<QTableView>(form(), "DBGrid1");
+    EXPECT_EQ(list->model()->index(0, 3).data().toString(), QStringLiteral("Без полей ↔"));
 
     whileShown([&] {
         EXPECT_TRUE(red(rightOf(viewer().previewBitmap())));  // kept with the row
