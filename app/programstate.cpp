@@ -7,6 +7,9 @@
 #include "platform/dialogs.h"
 
 ProgramState::ProgramState() {
+    // A row whose format or fit changes has its picture in the centre again.
+    QObject::connect(&Data, &order::OrderTable::dataChanged,
+                     [this] { Crops.forgetChangedChoices(Data); });
     // The validator reads the pick list as it is when a value is set.
     Data.setValidator([this](order::Field field, const QVariant& value) {
         return order::acceptsValue(field, value, formatPickList_);

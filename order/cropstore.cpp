@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "order/keyrule.h"
+#include "order/ordertable.h"
 
 namespace order {
 
@@ -57,6 +58,24 @@ void CropStore::setPosition(const OrderRow& row, double position) {
         byKey_.insert(foldedKey(row.file), {t, row.format, row.param, row.file});
     }
     save();
+}
+
+void CropStore::forgetChangedChoices(const OrderTable& table) {
+    if (byKey_.isEmpty()) {
+        return;
+    }
+    bool forgot = false;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const OrderRow& row = table.row(i);
+        const auto kept = byKey_.constFind(foldedKey(row.file));
+        if (kept != byKey_.constEnd() && (kept->format != row.format || kept->param != row.param)) {
+            byKey_.erase(kept);
+            forgot = true;
+        }
+    }
+    if (forgot) {
+        save();
+    }
 }
 
 void CropStore::save() const {

@@ -7,6 +7,8 @@
 
 namespace order {
 
+class OrderTable;
+
 // Where each row's borderless print keeps its picture (0 to 1 along the axis it
 // overhangs; 0.5, the centre, unless the customer moved it), kept in its own file beside
 // the order's (Data.crop: a line per moved row, the position, the format and the
@@ -23,6 +25,9 @@ public:
     bool moved(const OrderRow& row) const;
     // Sets the row's position for its format and choice, and writes the file whole.
     void setPosition(const OrderRow& row, double position);
+    // Forgets the positions of the table's rows whose format or how-to-print choice is
+    // no longer the one they were set for, so that changing it back keeps the centre.
+    void forgetChangedChoices(const OrderTable& table);
 
 private:
     struct Kept {

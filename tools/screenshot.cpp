@@ -163,6 +163,19 @@ public:
         view("Портрет.jpg", [this](TForm2& viewer) {
             ok_ &= shootScreen(viewer, viewer.size(), path("TForm2-portrait.png"));
         });
+        // A panorama printed without borders, its picture moved to its left edge.
+        const QString panorama = makePhoto(folder_, QStringLiteral("Панорама.jpg"), 4000, 1500);
+        form_.DropFiles({panorama});
+        order::OrderTable& table = program_.state().Data;
+        table.locate(panorama);
+        table.edit();
+        table.setField(order::Field::Param, QStringLiteral("Без полей"));
+        table.post();
+        program_.state().Crops.setPosition(table.current(), 0.0);
+        view("Панорама.jpg", [this](TForm2& viewer) {
+            ok_ &= shootScreen(viewer, viewer.size(), path("TForm2-crop.png"));
+        });
+        ok_ &= shoot(form_, path("TForm1-crop.png"));
     }
 
     // The progress window during a run, at its finished end, and after a cancel; then

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "order/cropstore.h"
+#include "order/ordertable.h"
 #include "order/testing/ordersamples.h"
 #include "platform/testing/userfolders.h"
 
@@ -48,4 +49,28 @@ TEST(CropStore, KeepsPositionsAcrossARestartForTheirChoices) {
     CropStore damaged;
     damaged.open(path);
     EXPECT_EQ(damaged.position(row), 0.5);
+}
+
+// A row whose format changed has its position forgotten: changed back, it is centred.
+TEST(CropStore, AChangedChoiceForgetsThePosition) {
+    QTemporaryDir dir;
+    order::OrderTable table;
+    table.setFileName(dir.filePath("Data.csv"));
+    ASSERT_TRUE(table.open());
+    order::OrderRow row = order::testing::sampleRow("/p/a.jpg");
+    table.appendSorted(row, order::Field::File, true);
+    CropStore store;
+    store.open(dir.filePath("Data.crop"));
+    store.setPosition(table.row(0), 0.1);
+    store.forgetChangedChoices(table);
+    EXPECT_EQ(store.position(table.row(0)), 0.1);  // nothing changed
+    table.edit();
+    table.setField(order::Field::Format, QStringLiteral("9x13"));
+    table.post();
+    store.forgetChangedChoices(table);
+    table.edit();
+    table.setField(order::Field::Format, QStringLiteral("10x15"));
+    table.post();
+    EXPECT_EQ(store.position(table.row(0)), 0.5);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Data.crop")));
 }
