@@ -38,8 +38,15 @@ OrderListPanel::OrderListPanel(QWidget& window, ProgramState& state, platform::D
     createPopup(window);
     // The cell editors come and go: their keys are seen on their way from the application.
     qApp->installEventFilter(this);
-    // The price column is as wide as the order's widest price.
-    connect(&state_.Data, &order::OrderTable::dataChanged, this, &OrderListPanel::fitColumns);
+    // The price column is as wide as the order's widest price: fitted again when the rows
+    // or the catalogue changed.
+    connect(&state_.Data, &order::OrderTable::dataChanged, this, [this] {
+        if (state_.Data.revision() != fittedRevision_ || state_.Formats != fittedFormats_) {
+            fittedRevision_ = state_.Data.revision();
+            fittedFormats_ = state_.Formats;
+            fitColumns();
+        }
+    });
 }
 
 bool OrderListPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/formatsrecord.h"
 #include "order/orderrow.h"
 
 class OrderListDelegate;
@@ -98,4 +99,8 @@ private:
     QMenu* paperMenu_ = nullptr;
     QMenu* countMenu_ = nullptr;
     int wheelRemainder_ = 0;
+    // The rows and catalogue the columns were last fitted to after a change of the data:
+    // a cursor move fits nothing again.
+    quint64 fittedRevision_ = 0;
+    formats::TFormats fittedFormats_;
 };

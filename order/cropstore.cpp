@@ -61,9 +61,11 @@ void CropStore::setPosition(const OrderRow& row, double position) {
 }
 
 void CropStore::forgetChangedChoices(const OrderTable& table) {
-    if (byKey_.isEmpty()) {
+    if (byKey_.isEmpty() || (compared_ && comparedRevision_ == table.revision())) {
         return;
     }
+    compared_ = true;
+    comparedRevision_ = table.revision();
     bool forgot = false;
     for (int i = 0; i < table.rowCount(); ++i) {
         const OrderRow& row = table.row(i);

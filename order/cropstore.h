@@ -40,6 +40,9 @@ private:
 
     QString path_;
     QHash<QString, Kept> byKey_;  // by the file's key (order/keyrule.h)
+    // The table's rows as last compared: a cursor move compares nothing again.
+    quint64 comparedRevision_ = 0;
+    bool compared_ = false;
 };
 
 }  // namespace order
