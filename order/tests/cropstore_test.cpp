@@ -49,6 +49,17 @@ TEST(CropStore, KeepsPositionsAcrossARestartForTheirChoices) {
     CropStore damaged;
     damaged.open(path);
     EXPECT_EQ(damaged.position(row), 0.5);
+
+    // So does one past 64 MB, whatever it begins with: it is not read.
+    testing_support::writeFile(path, "0.2\t10x15\tБез полей\t/p/Sea.jpg\n");
+    CropStore read;
+    read.open(path);
+    ASSERT_EQ(read.position(row), 0.2);
+    QFile huge(path);
+    ASSERT_TRUE(huge.resize(qint64(65) * 1024 * 1024));
+    CropStore tooLarge;
+    tooLarge.open(path);
+    EXPECT_EQ(tooLarge.position(row), 0.5);
 }
 
 // A row whose format changed has its position forgotten: changed back, it is centred.
