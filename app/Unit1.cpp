@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -36,6 +37,7 @@
 #include "images/ShowImage.h"
 #include "order/addfile.h"
 #include "order/orderlistmodel.h"
+#include "order/photofolder.h"
 #include "order/price.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -195,29 +197,46 @@ void TForm1::AddFile(const QString& FileName) {
 void TForm1::actAddExecute() {
     // Both letter cases: the desktop's dialogs match patterns with case, and cameras
     // name their files IMG_0001.JPG.
+    QStringList patterns;
+    for (const QString& extension : order::photoExtensions()) {
+        patterns << u'*' + extension << u'*' + extension.toUpper();
+    }
     const QStringList files =
-        dialogs_.getOpenFileNames({QStringLiteral("jpeg"),
-                                   {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                                    QStringLiteral("*.JPG"), QStringLiteral("*.JPEG")},
-                                   QStringLiteral("jpg"),
-                                   true,
+        dialogs_.getOpenFileNames({QStringLiteral("jpeg"), patterns, QStringLiteral("jpg"), true,
                                    openFolder(services_.store)});
     if (files.isEmpty()) {
         return;
     }
     keepOpenFolder(services_.store, files.first());
+    AddPhotos(files, false);
+}
+
+void TForm1::actAddFolderExecute() {
+    const QString folder = dialogs_.getExistingFolder(openFolder(services_.store));
+    if (folder.isEmpty()) {
+        return;
+    }
+    // The next dialog opens in the folder chosen.
+    keepOpenFolder(services_.store, QDir(folder).filePath(QStringLiteral(".")));
+    AddPhotos({folder}, false);
+}
+
+void TForm1::AddPhotos(const QStringList& paths, bool byExtension) {
+    order::AddReport report;
     try {
-        for (const QString& file : files) {
-            AddFile(file);
-        }
+        report = state_.addPhotos(paths, byExtension);
     } catch (const platform::Error& e) {
         // The files added so far stay in the table and are saved at the next close.
+        qCWarning(lcApp) << "a photo given was refused:" << e.text();
         dialogs_.showError(e.text());
         FocusList();
         return;
     }
     ReopenOrderTable();
     FocusList();
+    if (const QString note = order::addNote(report); !note.isEmpty()) {
+        face_->hints().showNote(note);
+    }
 }
 
 void TForm1::FocusList() {
@@ -227,20 +246,7 @@ void TForm1::FocusList() {
 }
 
 void TForm1::DropFiles(const QStringList& paths) {
-    try {
-        for (const QString& path : paths) {
-            if (order::hasJpegExtension(path)) {
-                AddFile(path);
-            }
-        }
-    } catch (const platform::Error& e) {
-        qCWarning(lcApp) << "a photo given was refused:" << e.text();
-        dialogs_.showError(e.text());
-        FocusList();
-        return;
-    }
-    ReopenOrderTable();
-    FocusList();
+    AddPhotos(paths, true);
 }
 
 namespace {
@@ -530,6 +536,12 @@ void TForm1::CreateCommands() {
          "Выбрать файлы для отправки",
          {QKeySequence(Qt::Key_Insert)},
          &TForm1::actAddExecute},
+        {&TForm1::actAddFolder,
+         "actAddFolder",
+         "Выбрать папку",
+         "Добавить фотографии из папки и её вложенных папок",
+         {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+         &TForm1::actAddFolderExecute},
         {&TForm1::actUpdateFormats,
          "actUpdateFormats",
          "",

@@ -83,8 +83,14 @@ public:
     void AddFile(const QString& FileName);
     // The add command: the file dialog, then each chosen file; the order is saved.
     void actAddExecute();
+    // Adds the photos of a folder chosen in the folder dialog (and of its subfolders).
+    void actAddFolderExecute();
     // Adds the dropped files whose names end in .jpg or .jpeg; the order is saved.
     void DropFiles(const QStringList& paths);
+    // Adds the photos of the paths (files and folders; see ProgramState::addPhotos), saves
+    // the order and tells in a short note what was not added; a file that cannot be
+    // opened is told in an error box and stops the add.
+    void AddPhotos(const QStringList& paths, bool byExtension);
 
     // The help window, made after this one; F1 and the "?" hot areas show it.
     void setHelpWindow(TfrmHelp* help) { helpWindow_ = help; }
@@ -247,6 +253,7 @@ private:
     OrderListPanel* list_ = nullptr;
     QAction* actSend = nullptr;
     QAction* actAdd = nullptr;
+    QAction* actAddFolder = nullptr;
     QAction* actUpdateFormats = nullptr;
     QAction* actDel = nullptr;
     QAction* actSelAll = nullptr;

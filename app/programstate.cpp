@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/log.h"
+#include "order/readjpeginfo.h"
 #include "platform/dialogs.h"
 
 ProgramState::ProgramState() {
@@ -49,6 +50,50 @@ platform::Done ProgramState::closeOrder() {
         qCWarning(lcApp) << "the order was not saved at the end:" << closed.error();
     }
     return closed;
+}
+
+order::AddReport ProgramState::addPhotos(const QStringList& paths, bool byExtension) {
+    const order::GatheredPaths gathered = order::gatherPhotos(paths);
+    order::AddReport report;
+    report.cut = gathered.cut;
+    for (const QString& skipped : gathered.skipped) {
+        qCInfo(lcApp) << "not added, not a photo by its name:" << skipped;
+    }
+    report.notPhotos = static_cast<int>(gathered.skipped.size());
+    for (const order::GatheredFile& file : gathered.files) {
+        if (byExtension && !file.inFolder && !order::hasPhotoExtension(file.path)) {
+            qCWarning(lcApp) << "not added, not a photo by its name:" << file.path;
+            ++report.notPhotos;
+            continue;
+        }
+        try {
+            switch (addFile(file.path)) {
+                case order::AddOutcome::Added:
+                    ++report.added;
+                    break;
+                case order::AddOutcome::AlreadyListed:
+                    qCWarning(lcApp) << "not added, in the list already:" << file.path;
+                    ++report.duplicates;
+                    break;
+                case order::AddOutcome::Refused:
+                    if (QFileInfo(file.path).isFile()) {
+                        qCWarning(lcApp) << "not added, not a photo:" << file.path;
+                        ++report.notPhotos;
+                    } else {
+                        qCWarning(lcApp) << "not added, no such file:" << file.path;
+                        ++report.unreadable;
+                    }
+                    break;
+            }
+        } catch (const order::FileOpenError& e) {
+            if (!file.inFolder) {
+                throw;
+            }
+            qCWarning(lcApp) << "not added, unreadable:" << file.path << e.text();
+            ++report.unreadable;
+        }
+    }
+    return report;
 }
 
 order::AddOutcome ProgramState::addFile(const QString& path) {

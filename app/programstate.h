@@ -12,6 +12,7 @@
 #include "order/deletionundo.h"
 #include "order/listrules.h"
 #include "order/ordertable.h"
+#include "order/photofolder.h"
 #include "upload/runningupload.h"
 #include "upload/sendledger.h"
 
@@ -73,6 +74,12 @@ public:
     // Adds one photo (see order::addFile) with the catalogue's first format, sorted by
     // the sort state. Throws the errors of order::addFile.
     order::AddOutcome addFile(const QString& path);
+    // Adds the photos of the paths given (see order::gatherPhotos); with byExtension (a
+    // drop, a hand-over) a file given whose name is not a photo's is not read and counts
+    // as not a photo. Each file refused is named in the log. A file given itself that
+    // cannot be opened stops the add there with order::addFile's error (the files added
+    // before it stay); one found in a folder counts as unreadable and the add goes on.
+    order::AddReport addPhotos(const QStringList& paths, bool byExtension);
     // Downloads the formats anew and, when they read, puts them in the catalogue's place
     // (the pick list and the rows' verdicts follow). A failed update has told the
     // customer once, by its failing step's message, and leaves the catalogue as it was.

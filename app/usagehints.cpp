@@ -84,6 +84,25 @@ UsageHints::UsageHints(QWidget& window) : QObject(&window) {
     Timer1->setInterval(30000);
     connect(Timer1, &QTimer::timeout, this, &UsageHints::showNextHint);
     Timer1->start();
+
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    noteTimer_->setInterval(kNoteShown);
+    connect(noteTimer_, &QTimer::timeout, this, [this] {
+        Label3->setText(infoBeforeNote_);
+        showNextHint();
+        Timer1->start();
+    });
+}
+
+void UsageHints::showNote(const QString& note) {
+    if (!noteTimer_->isActive()) {
+        infoBeforeNote_ = Label3->text();
+    }
+    Timer1->stop();
+    Label2->setText(note);
+    Label3->setText(note);
+    noteTimer_->start();
 }
 
 void UsageHints::showNextHint() {

@@ -27,6 +27,11 @@ public:
     void showNextHint();
     // An information text chosen at random into Label3; returns it.
     QString showNextInfo();
+    // A short note in place of the usage hint and of the information text (whichever
+    // layout shows) for kNoteShown milliseconds; then both are as they were, and the
+    // hints rotate again from then on.
+    void showNote(const QString& note);
+    static constexpr int kNoteShown = 8000;
 
 private:
     // The window's tables: 31 places, the first five hints and the first two
@@ -36,4 +41,6 @@ private:
     QLabel* Label2 = nullptr;
     ClickableLabel* Label3 = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* noteTimer_ = nullptr;
+    QString infoBeforeNote_;
 };

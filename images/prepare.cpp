@@ -16,6 +16,7 @@
 #include "images/jpegcodec.h"
 #include "images/layout.h"
 #include "images/log.h"
+#include "images/pictures.h"
 #include "images/printcanvas.h"
 #include "images/vipsinit.h"
 #include "platform/bigbuffer.h"
@@ -46,11 +47,6 @@ int decodeShrink(int width, int height, int neededWidth, int neededHeight) {
 }
 
 namespace {
-
-bool isJpegFile(const char* file) {
-    const char* loader = vips_foreign_find_load(file);
-    return loader != nullptr && std::string_view(loader).starts_with("VipsForeignLoadJpeg");
-}
 
 // Above this a picture is not decoded whole, so that a print on the largest canvases
 // stays within about 100 MB: it then streams from the loader instead.
@@ -146,15 +142,12 @@ PrintCanvas layOutPrint(const QString& path, const formats::TFormatsRecord& form
                                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
     };
     try {
-        if (!isJpegFile(file.constData())) {
-            // Not a JPEG after all (a PNG under a .jpg name, say): whatever libvips reads.
-            const VImage picture = VImage::new_from_file(
-                file.constData(), VImage::option()
-                                      ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-            refuseHuge(path, picture.width(), picture.height());
-            return fromVipsLoader(path, picture,
-                                  layOut(picture.width(), picture.height(), format, how, crop));
+        if (const std::optional<PictureKind> kind = pictureKindOf(path)) {
+            // A phone's or an editor's picture: streamed from its own loader.
+            const OpenedPicture opened = openPicture(path, *kind, true);
+            return fromVipsLoader(path, opened.picture,
+                                  layOut(opened.width(), opened.height(), format, how, crop),
+                                  opened.colour);
         }
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
@@ -206,8 +199,7 @@ QByteArray preparePrint(const QString& path, const formats::TFormatsRecord& form
     try {
         encoded = encodeJpeg(print.image, 80);
     } catch (const PrepareError& e) {
-        qCWarning(lcImages) << path << ":" << e.text();
-        throw PrepareError(QStringLiteral("файл повреждён или это не фотография в формате JPEG"));
+        throw damagedPhoto(path, e.text());
     }
 
     // Through the imaging layer's stream into the program's, as the upload reads it.

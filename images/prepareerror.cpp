@@ -1,11 +1,15 @@
 #include "images/prepareerror.h"
 
 #include "images/log.h"
+#include "images/pictureheader.h"
 
 namespace images {
 
 PrepareError damagedPhoto(const QString& path, const QString& libraryText) {
     qCWarning(lcImages) << path << ":" << libraryText;
+    if (pictureKindOf(path)) {
+        return PrepareError(QStringLiteral("файл повреждён или это не фотография"));
+    }
     return PrepareError(QStringLiteral("файл повреждён или это не фотография в формате JPEG"));
 }
 

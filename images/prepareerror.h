@@ -15,7 +15,8 @@ public:
 };
 
 // A library failed on this photo: its own (English) text goes to the log, and the
-// customer reads that the photo is damaged.
+// customer reads that the photo is damaged (a JPEG one, unless the file's first bytes
+// name another kind of picture).
 PrepareError damagedPhoto(const QString& path, const QString& libraryText);
 
 // Refuses, before any decoding, a picture of more than 250 megapixels: no camera makes

@@ -11,6 +11,7 @@
 #include "images/jpegcodec.h"
 #include "images/layout.h"
 #include "images/log.h"
+#include "images/pictures.h"
 #include "images/prepare.h"
 #include "images/scaling.h"
 #include "images/vipsinit.h"
@@ -141,9 +142,34 @@ Picture24 Picture24::blank(int width, int height) {
     return picture;
 }
 
+namespace {
+
+// The cache of a phone's or an editor's picture, read once from top to bottom.
+PreviewCache otherPreviewCache(const QString& path, PictureKind kind) {
+    const OpenedPicture opened = openPicture(path, kind, true);
+    const bool portrait = opened.height() > opened.width();
+    const int width = portrait ? opened.height() : opened.width();
+    const int height = portrait ? opened.width() : opened.height();
+    const TScaleSize size = ScaleImage(kCacheSide, kCacheSide, width, height);
+    PreviewCache cache;
+    cache.proportion = static_cast<float>(size.Width) / static_cast<float>(width);
+    // Scaled unturned, held, then turned.
+    const VImage scaled = inSrgb(stretched(opened.picture, portrait ? size.Height : size.Width,
+                                           portrait ? size.Width : size.Height, VIPS_KERNEL_LINEAR),
+                                 opened.colour)
+                              .copy_memory();
+    cache.picture = toPicture(portrait ? scaled.rot(VIPS_ANGLE_D90) : scaled);
+    return cache;
+}
+
+}  // namespace
+
 PreviewCache openPreviewCache(const QString& path) {
     ensureVips();
     try {
+        if (const std::optional<PictureKind> kind = pictureKindOf(path)) {
+            return otherPreviewCache(path, *kind);
+        }
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
         const bool portrait = photo.height() > photo.width();

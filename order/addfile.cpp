@@ -24,7 +24,7 @@ AddOutcome addFile(OrderTable& table, const QString& path, const QString& format
     if (!info.exists() || info.isDir()) {
         return AddOutcome::Refused;
     }
-    const std::optional<JpegInfo> probed = ReadJpegInfo(path);
+    const std::optional<JpegInfo> probed = ReadPhotoInfo(path);
     if (!probed) {
         return AddOutcome::Refused;
     }

@@ -29,4 +29,10 @@ struct JpegInfo {
 // cannot be opened.
 std::optional<JpegInfo> ReadJpegInfo(const QString& FileName);
 
+// What the order takes of a photo: a JPEG as ReadJpegInfo reads it, and otherwise a HEIF
+// (HEIC, AVIF), PNG, WebP or TIFF picture by its header (see images/pictureheader.h), as
+// it is shown, when neither side is past 65 535 pixels. The same answers and failure
+// otherwise.
+std::optional<JpegInfo> ReadPhotoInfo(const QString& FileName);
+
 }  // namespace order

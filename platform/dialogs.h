@@ -34,6 +34,8 @@ public:
     };
     // The chosen files in the order the dialog gives them; empty when cancelled.
     virtual QStringList getOpenFileNames(const OpenFileRequest& request) = 0;
+    // A folder chosen, the dialog opening in the given one; empty when cancelled.
+    virtual QString getExistingFolder(const QString& folder) = 0;
 
     // A server or a proxy wants a user name and password.
     struct CredentialsRequest {

@@ -127,6 +127,24 @@ QStringList QtDialogs::getOpenFileNames(const OpenFileRequest& request) {
     return dialog.selectedFiles();
 }
 
+QString QtDialogs::getExistingFolder(const QString& folder) {
+    QWidget* owner = dialogOwner();
+    QFileDialog dialog(owner);
+    stayAboveOwner(dialog, owner);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+    }
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<Dialogs::Credentials> QtDialogs::askCredentials(const CredentialsRequest& request) {
     if (QThread::currentThread() != qApp->thread()) {
         std::optional<Credentials> answer;

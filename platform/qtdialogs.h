@@ -18,6 +18,7 @@ public:
     Answer askAbortRetryIgnore(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QStringList getOpenFileNames(const OpenFileRequest& request) override;
+    QString getExistingFolder(const QString& folder) override;
     std::optional<Credentials> askCredentials(const CredentialsRequest& request) override;
 
 private:

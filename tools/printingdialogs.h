@@ -39,6 +39,7 @@ public:
         return false;
     }
     QStringList getOpenFileNames(const OpenFileRequest&) override { return {}; }
+    QString getExistingFolder(const QString&) override { return {}; }
     std::optional<Credentials> askCredentials(const CredentialsRequest& request) override {
         out_ << "credentials wanted by " << request.site << "\n";
         return std::nullopt;

@@ -15,7 +15,7 @@ int runProbeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     for (const QString& path : args) {
         out << path << '\t';
         try {
-            if (const std::optional<order::JpegInfo> info = order::ReadJpegInfo(path)) {
+            if (const std::optional<order::JpegInfo> info = order::ReadPhotoInfo(path)) {
                 out << "accept " << info->width << ' ' << info->height << ' ' << info->size << '\n';
             } else {
                 out << "refuse\n";

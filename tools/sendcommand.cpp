@@ -135,7 +135,7 @@ std::optional<std::vector<upload::SendRow>> readRows(const SendArguments& a,
     for (const QString& photo : a.photos) {
         std::optional<order::JpegInfo> info;
         try {
-            info = order::ReadJpegInfo(photo);
+            info = order::ReadPhotoInfo(photo);
         } catch (const platform::Error& e) {
             err << e.text() << "\n";
             return std::nullopt;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "images/pictureheader.h"
 #include "order/resolution.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
@@ -810,7 +811,7 @@ SendRun::Transfer SendRun::transfer(const QByteArray& picture, const SendRow& ro
 
     // The upload itself, with the credentials the empty request settled, in the scheme
     // the lab offered for them.
-    const QByteArray head = uploadHead(row.file);
+    const QByteArray head = uploadHead(sentName(row.file, !images::pictureKindOf(row.file)));
     const QByteArray tail =
         uploadTail({QString::number(row.count.value_or(0)), row.format, paperValue(row.paper), key,
                     dpiValue(row), fileNumber, paramValue(row.param)});

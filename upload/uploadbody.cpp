@@ -46,6 +46,17 @@ QString escapedFilename(const QString& file) {
                                          boundary.mid(1));
 }
 
+QString sentName(const QString& path, bool jpeg) {
+    if (jpeg) {
+        return path;
+    }
+    const qsizetype name = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    // A dot that begins the name (".hidden") starts no extension.
+    const qsizetype end = dot > name ? dot : path.size();
+    return path.first(end) + QStringLiteral(".jpg");
+}
+
 QByteArray uploadHead(const QString& file) {
     return platform::toWindows1251(
         kDelimiter + kLine + QStringLiteral("Content-Disposition: form-data; name=\"file\"; ") +

@@ -31,6 +31,12 @@ QString paramValue(const QString& param);
 // part and forge other form fields.
 QString escapedFilename(const QString& file);
 
+// The name a photo is sent under: its path, but for a picture other than JPEG (a HEIC,
+// PNG, WebP or TIFF, which is sent as its JPEG print like any other) with the file
+// name's extension, or the end of a name without one, made ".jpg": the lab takes JPEG
+// files.
+QString sentName(const QString& path, bool jpeg);
+
 // The text before the picture, and the text after it.
 QByteArray uploadHead(const QString& file);
 QByteArray uploadTail(const UploadFields& fields);

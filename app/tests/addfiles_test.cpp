@@ -5,12 +5,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/tests/appfixture.h"
+#include "order/photofolder.h"
 #include "order/testing/ordersamples.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/noaccessoverride.h"
@@ -81,7 +83,9 @@ TEST_F(AddingPhotos, ChosenFilesAreAddedSortedAndSaved) {
     const QStringList offered = dialogs_.shown()[0].text.split(u'|');
     ASSERT_EQ(offered.size(), 5);
     EXPECT_EQ(offered.mid(0, 4).join(u'|'),
-              QStringLiteral("jpeg|*.jpg;*.jpeg;*.JPG;*.JPEG|jpg|multiple"));
+              QStringLiteral("jpeg|*.jpg;*.JPG;*.jpeg;*.JPEG;*.heic;*.HEIC;*.heif;*.HEIF;*.hif;"
+                             "*.HIF;*.avif;*.AVIF;*.png;*.PNG;*.webp;*.WEBP;*.tif;*.TIF;*.tiff;"
+                             "*.TIFF|jpg|multiple"));
     EXPECT_TRUE(QFileInfo(offered[4]).isDir()) << offered[4].toStdString();
     EXPECT_EQ(files(), (QStringList{"A.jpg", "b.jpeg", "c.jpg"}));
     EXPECT_TRUE(send->isEnabled());
@@ -113,13 +117,71 @@ TEST_F(AddingPhotos, CancelledDialogChangesNothing) {
     EXPECT_FALSE(QFile::exists(dataFile()));
 }
 
-TEST_F(AddingPhotos, DroppedJpegsAreAddedOthersIgnored) {
+// A dropped file is read when its name is a photo's (c.png holds a JPEG: taken); the
+// rest are not photos, an empty folder adds nothing, and the note counts what was not
+// added, each named in the log.
+TEST_F(AddingPhotos, DroppedPhotosAreAddedTheRestCountedInANote) {
     QDir(photos_).mkdir(QStringLiteral("folder.jpg"));
     writeFile(photos_ + "c.png", testing_support::jpegHeaderFile(800, 600));
-    EXPECT_TRUE(drop({photo("A.JPG"), photo("b.JpEg"), photos_ + "c.png", photos_ + "folder.jpg"}));
-    EXPECT_EQ(files(), (QStringList{"A.JPG", "b.JpEg"}));
+    writeFile(photos_ + "notes.txt", "holiday");
+    writeFile(photos_ + "fake.jpg", "not a picture at all");
+    EXPECT_TRUE(drop({photo("A.JPG"), photo("b.JpEg"), photos_ + "c.png", photos_ + "folder.jpg",
+                      photos_ + "notes.txt", photos_ + "fake.jpg", photos_ + "A.JPG"}));
+    EXPECT_EQ(files(), (QStringList{"A.JPG", "b.JpEg", "c.png"}));
     EXPECT_TRUE(readFile(dataFile()).contains("b.JpEg"));
     EXPECT_TRUE(dialogs_.shown().empty());
+    const QString note =
+        QStringLiteral("Не добавлено файлов: 3 (не фотографии: 2, уже в списке: 1).");
+    EXPECT_EQ(control<QLabel>(program_->form1(), "Label2")->text(), note);
+}
+
+// A dropped folder adds the photos in it and its subfolders, hidden ones left out, a
+// file with a photo's name that is none counted in the note; a folder chosen in the
+// folder dialog (Shift+Ins) alike.
+TEST_F(AddingPhotos, AFolderDroppedOrChosenAddsItsPhotos) {
+    const QString trip = photos_ + "trip/";
+    for (const char* folder : {"trip/day 2/evening", "trip/.thumbnails", "other"}) {
+        ASSERT_TRUE(QDir(photos_).mkpath(QString::fromUtf8(folder)));
+    }
+    for (const char* name :
+         {"trip/b.jpg", "trip/A.JPG", "trip/day 2/c.jpeg", "trip/day 2/evening/d.jpg",
+          "trip/.hidden.jpg", "trip/.thumbnails/e.jpg", "other/f.jpg"}) {
+        photo(QString::fromUtf8(name));
+    }
+    writeFile(trip + "clip.mov", "a film");
+    writeFile(trip + "list.txt", "what to print");
+    writeFile(trip + "broken.png", "not a picture");
+
+    EXPECT_TRUE(drop({trip}));
+    EXPECT_EQ(files(), (QStringList{"A.JPG", "b.jpg", "c.jpeg", "d.jpg"}));
+    EXPECT_EQ(control<QLabel>(program_->form1(), "Label2")->text(),
+              QStringLiteral("Не добавлено файлов: 3 (не фотографии: 3)."));
+    EXPECT_TRUE(readFile(dataFile()).contains("evening/d.jpg"));
+
+    dialogs_.scriptOpenFolder(photos_ + "other");
+    QAction* addFolder = control<QAction>(program_->form1(), "actAddFolder");
+    EXPECT_EQ(addFolder->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    addFolder->trigger();
+    // Sorted by path: other/ before trip/.
+    EXPECT_EQ(files(), (QStringList{"f.jpg", "A.JPG", "b.jpg", "c.jpeg", "d.jpg"}));
+    ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::OpenFolder), 1);
+}
+
+// Past its bounds a folder adds what was found so far, and the customer is told.
+TEST_F(AddingPhotos, AFolderPastItsDepthIsAddedAsFarAsItGoes) {
+    QString deep = photos_ + "deep";
+    for (int level = 0; level <= order::kFolderDepth + 1; ++level) {
+        deep += QStringLiteral("/%1").arg(level);
+        ASSERT_TRUE(QDir().mkpath(deep));
+        writeFile(deep + QStringLiteral("/p%1.jpg").arg(level, 2, 10, QChar(u'0')),
+                  testing_support::jpegHeaderFile(1800, 1200));
+    }
+    EXPECT_TRUE(drop({photos_ + "deep"}));
+    // The folder's own subfolders down to kFolderDepth levels: one photo in each.
+    EXPECT_EQ(table().rowCount(), order::kFolderDepth);
+    EXPECT_TRUE(control<QLabel>(program_->form1(), "Label2")
+                    ->text()
+                    .startsWith(QStringLiteral("Папка слишком велика: добавлены первые")));
 }
 
 TEST_F(AddingPhotos, AfterFormDestroyDropsAreNotTaken) {

@@ -22,6 +22,7 @@ public:
     Answer askAbortRetryIgnore(const QString&) override { return Answer::Abort; }
     bool askYesNo(const QString&) override { return false; }
     QStringList getOpenFileNames(const OpenFileRequest&) override { return {}; }
+    QString getExistingFolder(const QString&) override { return {}; }
     std::optional<Credentials> askCredentials(const CredentialsRequest&) override {
         return std::nullopt;
     }

@@ -47,6 +47,17 @@ QStringList ScriptedDialogs::getOpenFileNames(const OpenFileRequest& request) {
     return files;
 }
 
+QString ScriptedDialogs::getExistingFolder(const QString& folder) {
+    const QMutexLocker lock(&mutex_);
+    shown_.push_back({Shown::OpenFolder, folder});
+    if (openFolders_.empty()) {
+        return {};
+    }
+    QString chosen = openFolders_.front();
+    openFolders_.pop_front();
+    return chosen;
+}
+
 std::optional<platform::Dialogs::Credentials> ScriptedDialogs::askCredentials(
     const CredentialsRequest& request) {
     const QMutexLocker lock(&mutex_);
@@ -70,6 +81,7 @@ void ScriptedDialogs::clear() {
     abortRetryIgnore_.clear();
     yesNo_.clear();
     openFiles_.clear();
+    openFolders_.clear();
     credentials_.clear();
 }
 

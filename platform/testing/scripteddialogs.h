@@ -15,7 +15,7 @@ namespace testing_support {
 class ScriptedDialogs final : public platform::Dialogs {
 public:
     struct Shown {
-        enum Kind { Error, AbortRetryIgnore, YesNo, OpenFiles, AskCredentials } kind;
+        enum Kind { Error, AbortRetryIgnore, YesNo, OpenFiles, OpenFolder, AskCredentials } kind;
         QString text;
     };
 
@@ -24,6 +24,8 @@ public:
     bool askYesNo(const QString& text) override;
     // Recorded with the text "FILTERNAME|PATTERNS;...|SUFFIX|multiple or single|FOLDER".
     QStringList getOpenFileNames(const OpenFileRequest& request) override;
+    // Recorded with the folder it opens in.
+    QString getExistingFolder(const QString& folder) override;
     // Recorded with the text "proxy|SITE|REALM" or "server|SITE|REALM".
     std::optional<Credentials> askCredentials(const CredentialsRequest& request) override;
 
@@ -34,6 +36,8 @@ public:
     void scriptYesNo(bool yes) { yesNo_.push_back(yes); }
     // The next open-file dialog returns these files; with none scripted it is cancelled.
     void scriptOpenFiles(const QStringList& files) { openFiles_.push_back(files); }
+    // The next folder dialog returns this folder; with none scripted it is cancelled.
+    void scriptOpenFolder(const QString& folder) { openFolders_.push_back(folder); }
     // The next credentials dialog answers these (nothing: cancelled, also when none is
     // scripted).
     void scriptCredentials(std::optional<Credentials> answer) {
@@ -53,6 +57,7 @@ private:
     std::deque<Answer> abortRetryIgnore_;
     std::deque<bool> yesNo_;
     std::deque<QStringList> openFiles_;
+    std::deque<QString> openFolders_;
     std::deque<std::optional<Credentials>> credentials_;
 };
 

@@ -403,6 +403,9 @@ TEST_F(Continue, ALineDownForAMomentThenRetryCompletesTheOrderInOneSession) {
             QStringList getOpenFileNames(const OpenFileRequest& r) override {
                 return scripted.getOpenFileNames(r);
             }
+            QString getExistingFolder(const QString& folder) override {
+                return scripted.getExistingFolder(folder);
+            }
             std::optional<Credentials> askCredentials(const CredentialsRequest& r) override {
                 return scripted.askCredentials(r);
             }

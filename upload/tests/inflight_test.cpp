@@ -130,6 +130,9 @@ public:
     QStringList getOpenFileNames(const OpenFileRequest& request) override {
         return scripted_.getOpenFileNames(request);
     }
+    QString getExistingFolder(const QString& folder) override {
+        return scripted_.getExistingFolder(folder);
+    }
     std::optional<Credentials> askCredentials(const CredentialsRequest& request) override {
         return scripted_.askCredentials(request);
     }
