@@ -16,6 +16,7 @@
 #include "images/layout.h"
 #include "images/prepare.h"
 #include "images/preview.h"
+#include "images/testing/picturefiles.h"
 #include "images/tests/printformat.h"
 #include "images/thumbnail.h"
 #include "images/vipsinit.h"
@@ -61,21 +62,8 @@ QByteArray saved(cmsHPROFILE profile) {
     return bytes;
 }
 
-// Display P3 as phones write it: the P3 primaries, D65, the sRGB tone curve.
 QByteArray displayP3() {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {
-        {0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    const Profile p3(cmsCreateRGBProfile(&white, &primaries, curves), cmsCloseProfile);
-    cmsFreeToneCurve(curve);
-    cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", "Display P3");
-    cmsWriteTag(p3.get(), cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
-    return saved(p3.get());
+    return testing_support::displayP3Profile();
 }
 
 QByteArray srgbProfile() {
