@@ -57,7 +57,7 @@ order::AddReport ProgramState::addPhotos(const QStringList& paths, bool byExtens
     order::AddReport report;
     report.cut = gathered.cut;
     for (const QString& skipped : gathered.skipped) {
-        qCInfo(lcApp) << "not added, not a photo by its name:" << skipped;
+        qCWarning(lcApp) << "not added, not a photo by its name:" << skipped;
     }
     report.notPhotos = static_cast<int>(gathered.skipped.size());
     for (const order::GatheredFile& file : gathered.files) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "order/photofolder.h"
 #include "order/readjpeginfo.h"
 
 namespace tool {
@@ -12,7 +13,16 @@ int runProbeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     int status = 0;
-    for (const QString& path : args) {
+    // A folder as the window takes it: its photos and its subfolders'.
+    const order::GatheredPaths gathered = order::gatherPhotos(args);
+    for (const QString& skipped : gathered.skipped) {
+        out << skipped << "\trefuse\n";
+    }
+    if (gathered.cut) {
+        err << order::addNote({.cut = true}) << '\n';
+    }
+    for (const order::GatheredFile& file : gathered.files) {
+        const QString& path = file.path;
         out << path << '\t';
         try {
             if (const std::optional<order::JpegInfo> info = order::ReadPhotoInfo(path)) {

@@ -7,6 +7,7 @@
 #include "images/prepare.h"
 #include "korvella/buildconfig.h"
 #include "order/choices.h"
+#include "order/photofolder.h"
 #include "order/readjpeginfo.h"
 #include "order/resolution.h"
 #include "platform/clock.h"
@@ -132,16 +133,29 @@ std::optional<std::vector<upload::SendRow>> readRows(const SendArguments& a,
     const QString format = a.format.isEmpty() ? catalogue.front().Name : a.format;
     const formats::TFormatsRecord* record = order::findFormat(catalogue, format);
     std::vector<upload::SendRow> rows;
-    for (const QString& photo : a.photos) {
+    // A folder's photos as the window adds them: a file in it that is none is skipped.
+    const order::GatheredPaths gathered = order::gatherPhotos(a.photos);
+    if (gathered.cut) {
+        err << order::addNote({.cut = true}) << "\n";
+    }
+    for (const order::GatheredFile& file : gathered.files) {
+        const QString& photo = file.path;
         std::optional<order::JpegInfo> info;
         try {
             info = order::ReadPhotoInfo(photo);
         } catch (const platform::Error& e) {
             err << e.text() << "\n";
+            if (file.inFolder) {
+                continue;
+            }
             return std::nullopt;
         }
+        if (!info && file.inFolder) {
+            err << photo << ": not a photo the program takes, skipped\n";
+            continue;
+        }
         if (!info) {
-            err << photo << ": not a JPEG photo the program takes\n";
+            err << photo << ": not a photo the program takes\n";
             return std::nullopt;
         }
         upload::SendRow row{photo,   a.count,     format,       a.how,

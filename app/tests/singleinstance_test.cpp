@@ -135,6 +135,36 @@ TEST(OneProgram, ASecondStartHandsItsPhotoToTheFirstAndEnds) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
 }
 
+// "Open with" a folder: the running program adds its photos and its subfolders', hidden
+// ones and what is no photo left out.
+TEST(OneProgram, AFolderHandedOverAddsItsPhotos) {
+    testing_support::UserFolders folders;
+    testing_support::storeFormats();
+    const QString trip = folders.root() + QStringLiteral("/trip");
+    ASSERT_TRUE(QDir().mkpath(trip + "/day 2"));
+    ASSERT_TRUE(QDir().mkpath(trip + "/.cache"));
+    for (const char* name : {"/a.jpg", "/day 2/b.JPG", "/.hidden.jpg", "/.cache/c.jpg"}) {
+        testing_support::writeFile(trip + QString::fromUtf8(name),
+                                   testing_support::jpegHeaderFile(3000, 2000));
+    }
+    testing_support::writeFile(trip + "/notes.txt", "not a photo");
+    ProgramProcess first;
+    ASSERT_TRUE(eventually([&] {
+        return QFileInfo::exists(folders.workFolder() + QStringLiteral("instance.socket"));
+    })) << "the first program does not listen";
+
+    expectHandedOver({trip});
+    const QString data = folders.workFolder() + QStringLiteral("Data.csv");
+    ASSERT_TRUE(eventually([&] {
+        return QString::fromUtf8(testing_support::readFile(data)).contains("b.JPG");
+    })) << first.log().toStdString();
+    const QString saved = QString::fromUtf8(testing_support::readFile(data));
+    EXPECT_TRUE(saved.contains(trip + "/a.jpg;"));
+    EXPECT_FALSE(saved.contains("hidden"));
+    EXPECT_FALSE(saved.contains("c.jpg"));
+    EXPECT_TRUE(first.logged(QStringLiteral("not a photo by its name:")));
+}
+
 TEST(OneProgram, HelpAndVersionAnswerWithoutWindows) {
     for (const char* option : {"--help", "--version"}) {
         QProcess program;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "images/testing/picturefiles.h"
 #include "labd/tests/labfixture.h"
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scopedenv.h"
@@ -284,4 +286,43 @@ TEST_F(SendCommand, AKilledSendContinuesIntoItsSession) {
         EXPECT_FALSE(QFile::exists(ledgerPath)) << "a finished send left its state";
     }
     EXPECT_GE(continued, 2) << "the kills came before any row was answered";
+}
+
+// A folder of a phone's and an editor's pictures goes as the window sends it: each
+// photo's JPEG print under its own name ending in ".jpg", what is no photo skipped.
+TEST_F(SendCommand, AFolderOfOtherKindsIsSentAsJpegPrints) {
+    labd::testing::Lab lab;
+    const QString folder = folders_.root() + QStringLiteral("/phone");
+    ASSERT_TRUE(QDir().mkpath(folder + "/more"));
+    const vips::VImage picture = testing_support::patchPicture(300, 200);
+    ASSERT_TRUE(testing_support::writePicture(folder + "/IMG_0001.png", picture));
+    ASSERT_TRUE(
+        testing_support::writeHeic(folder + "/IMG_0001.png", folder + "/more/IMG_0002.HEIC"));
+    ASSERT_TRUE(testing_support::writePicture(folder + "/more/shot.v2.webp", picture));
+    testing_support::writeFile(folder + "/notes.txt", "not a photo");
+
+    const CommandRun run = send(lab, {folder});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    const QString key = run.out.split(u'\n', Qt::SkipEmptyParts).last().section("key=", 1);
+    const std::vector<labd::Upload> stored = lab.store().uploads(key.toStdString());
+    QStringList names;
+    for (const labd::Upload& u : stored) {
+        names << QString::fromStdString(u.filename);
+        ASSERT_EQ(u.format, "10x15");  // 1795 x 1205 pixels
+        const QString photo = QString::fromStdString(u.filename).chopped(4);
+        const QString original = QFileInfo::exists(photo + ".png")    ? photo + ".png"
+                                 : QFileInfo::exists(photo + ".HEIC") ? photo + ".HEIC"
+                                                                      : photo + ".webp";
+        const QString print = folders_.root() + QStringLiteral("/print.jpg");
+        ASSERT_EQ(runCommand(tool::runPrepareCommand,
+                             {original, print, "1795", "1205", QStringLiteral("С полями")})
+                      .status,
+                  0);
+        EXPECT_EQ(testing_support::readFile(QString::fromStdString(u.storedPath)),
+                  testing_support::readFile(print))
+            << u.filename;
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{folder + "/IMG_0001.jpg", folder + "/more/IMG_0002.jpg",
+                                  folder + "/more/shot.v2.jpg"}));
 }
