@@ -61,6 +61,8 @@ TEST(ProbeCommand, AFolderIsProbedAndTheHeifLoaderLoadedOnlyForHeif) {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_DEBUG", "files");
+        // libvips, started in this process, names its prefix there for its own modules.
+        environment.remove("VIPSHOME");
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral(KORVELLA_TOOL_BINARY), {"probe", photo});
         EXPECT_TRUE(tool.waitForFinished(30000));
