@@ -12,12 +12,15 @@ runs="${1:-3}"
 scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --parallel "$(nproc)" \
-  --target add_files_bench formats_reply_bench prepare_inprocess_bench upload_bench viewer_bench \
+  --target add_files_bench add_folder_bench formats_reply_bench prepare_inprocess_bench upload_bench viewer_bench \
   viewer_keys_bench labd_load_bench transport_bench \
   korvella-tool labd
 
 echo "== adding photos"
 build-bench/bench/add_files_bench
+echo "== adding a folder of 1000 photos: JPEGs alone, and of mixed kinds"
+scripts/install-missing.sh libheif-examples
+build-bench/bench/add_folder_bench 1000
 echo "== storing a format list"
 build-bench/bench/formats_reply_bench
 
@@ -38,6 +41,15 @@ vips copy "$tagged/adobe.v" "$tagged/untagged.jpg[Q=92,subsample-mode=on,strip]"
 vips copy "$tagged/adobe.v" "$tagged/adobe-rgb.jpg[Q=92,subsample-mode=on]"
 build-bench/bench/prepare_inprocess_bench 1800 1200 "$runs" "$tagged/untagged.jpg" "$tagged/adobe-rgb.jpg"
 rm -rf "$tagged"
+
+echo "== a 12 MP phone photo as HEIC against the same picture as JPEG, to a 10x15 print"
+phone=$(mktemp -d)
+vips thumbnail "$kleiber" "$phone/phone.v" 4240 --height 2832 --size force
+vips copy "$phone/phone.v" "$phone/phone.png"
+vips copy "$phone/phone.v" "$phone/phone.jpg[Q=92]"
+heif-enc -q 65 -o "$phone/phone.heic" "$phone/phone.png" >/dev/null
+build-bench/bench/prepare_inprocess_bench 1795 1205 "$runs" "$phone/phone.jpg" "$phone/phone.heic"
+rm -rf "$phone"
 
 echo "== the viewer's pictures"
 build-bench/bench/viewer_bench "$runs" "$kleiber" "$storm"
