@@ -76,6 +76,10 @@ QString makePhoto(const QDir& folder, const QString& name, int width, int height
     painter.fillRect(image.rect(), sky);
     painter.end();
     const QString path = folder.filePath(name);
+    if (name.endsWith(QLatin1String(".png"))) {
+        image.save(path, "PNG");
+        return path;
+    }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(artwork::encodeJpeg(image, 85));
@@ -142,6 +146,26 @@ public:
         ok_ &= shootScreen(form_, QSize(900, 620), path("TForm1-name-hint.png"));
         QCursor::setPos(form_.mapToGlobal(QPoint(-50, -50)));
         settle(200);
+    }
+
+    // A folder dropped: its photos added (an editor's PNG among them); a text file in it
+    // and a photo listed already counted in the note over the list.
+    void folderNote() {
+        folder_.mkpath(QStringLiteral("Отпуск"));
+        const QDir trip(folder_.filePath(QStringLiteral("Отпуск")));
+        makePhoto(trip, QStringLiteral("Пляж.png"), 2400, 1600);
+        makePhoto(trip, QStringLiteral("Закат.jpg"), 3000, 2000);
+        QFile notes(trip.filePath(QStringLiteral("список.txt")));
+        if (notes.open(QIODevice::WriteOnly)) {
+            notes.write("плёнка, рамки");
+        }
+        const QString sea = folder_.filePath(QStringLiteral("Море.jpg"));
+        form_.DropFiles({sea});  // the list was sent and emptied before
+        form_.DropFiles({trip.path(), sea});
+        list()->clearSelection();
+        list()->scrollToTop();
+        settle(300);
+        ok_ &= shoot(form_, path("TForm1-note.png"));
     }
 
     void help() {
@@ -412,5 +436,6 @@ int main(int argc, char** argv) {
     shots.viewer();
     shots.progress();
     shots.sessions();
+    shots.folderNote();
     return shots.ok() ? 0 : 1;
 }
