@@ -144,21 +144,40 @@ Picture24 Picture24::blank(int width, int height) {
 
 namespace {
 
+// The cache's size for a picture: turned to landscape when portrait, fitted into
+// 1600 × 1600; neededWidth × neededHeight, the size that is unturned.
+struct CacheShape {
+    bool portrait = false;
+    TScaleSize size;
+    float proportion = 0;
+    int neededWidth = 0;
+    int neededHeight = 0;
+};
+
+CacheShape cacheShape(int pictureWidth, int pictureHeight) {
+    CacheShape s;
+    s.portrait = pictureHeight > pictureWidth;
+    const int width = s.portrait ? pictureHeight : pictureWidth;
+    const int height = s.portrait ? pictureWidth : pictureHeight;
+    s.size = ScaleImage(kCacheSide, kCacheSide, width, height);
+    s.proportion = static_cast<float>(s.size.Width) / static_cast<float>(width);
+    s.neededWidth = s.portrait ? s.size.Height : s.size.Width;
+    s.neededHeight = s.portrait ? s.size.Width : s.size.Height;
+    return s;
+}
+
 // The cache of a phone's or an editor's picture, read once from top to bottom.
 PreviewCache otherPreviewCache(const QString& path, PictureKind kind) {
     const OpenedPicture opened = openPicture(path, kind, true);
-    const bool portrait = opened.height() > opened.width();
-    const int width = portrait ? opened.height() : opened.width();
-    const int height = portrait ? opened.width() : opened.height();
-    const TScaleSize size = ScaleImage(kCacheSide, kCacheSide, width, height);
+    const CacheShape s = cacheShape(opened.width(), opened.height());
     PreviewCache cache;
-    cache.proportion = static_cast<float>(size.Width) / static_cast<float>(width);
+    cache.proportion = s.proportion;
     // Scaled unturned, held, then turned.
-    const VImage scaled = inSrgb(stretched(opened.picture, portrait ? size.Height : size.Width,
-                                           portrait ? size.Width : size.Height, VIPS_KERNEL_LINEAR),
-                                 opened.colour)
-                              .copy_memory();
-    cache.picture = toPicture(portrait ? scaled.rot(VIPS_ANGLE_D90) : scaled);
+    const VImage scaled =
+        inSrgb(stretched(opened.picture, s.neededWidth, s.neededHeight, VIPS_KERNEL_LINEAR),
+               opened.colour)
+            .copy_memory();
+    cache.picture = toPicture(s.portrait ? scaled.rot(VIPS_ANGLE_D90) : scaled);
     return cache;
 }
 
@@ -172,15 +191,14 @@ PreviewCache openPreviewCache(const QString& path) {
         }
         JpegPhoto photo(path);
         refuseHuge(path, photo.width(), photo.height());
-        const bool portrait = photo.height() > photo.width();
-        const int width = portrait ? photo.height() : photo.width();
-        const int height = portrait ? photo.width() : photo.height();
-        const TScaleSize size = ScaleImage(kCacheSide, kCacheSide, width, height);
+        const CacheShape s = cacheShape(photo.width(), photo.height());
+        const bool portrait = s.portrait;
+        const TScaleSize size = s.size;
         PreviewCache cache;
-        cache.proportion = static_cast<float>(size.Width) / static_cast<float>(width);
+        cache.proportion = s.proportion;
         // Decoded at the finest scale that still covers the cache, unturned.
-        const int neededWidth = portrait ? size.Height : size.Width;
-        const int neededHeight = portrait ? size.Width : size.Height;
+        const int neededWidth = s.neededWidth;
+        const int neededHeight = s.neededHeight;
         VImage decoded;
         JpegPhoto::Pixels pixels;
         // In the print's colours: converted once, as the cache is decoded.

@@ -42,12 +42,7 @@ AddOutcome addFile(OrderTable& table, const QString& path, const QString& format
 }
 
 bool hasJpegExtension(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) {
-        return false;
-    }
-    const QString extension = foldedKey(QStringView(name).sliced(dot));
+    const QString extension = foldedExtension(path);
     return extension == QLatin1String(".JPG") || extension == QLatin1String(".JPEG");
 }
 

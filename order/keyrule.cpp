@@ -1,5 +1,6 @@
 #include "order/keyrule.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace order {
@@ -33,6 +34,12 @@ int compareKeys(QStringView a, QStringView b) {
         return 0;
     }
     return a.size() < b.size() ? -1 : 1;
+}
+
+QString foldedExtension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : foldedKey(QStringView(name).sliced(dot));
 }
 
 }  // namespace order

@@ -12,6 +12,9 @@ namespace order {
 int compareKeys(QStringView a, QStringView b);
 // The key with Latin a-z turned to A-Z: two keys are equal when their folded forms are.
 QString foldedKey(QStringView key);
+// A file name's extension (from the last "." of its name on) folded so; empty when the
+// name has no ".".
+QString foldedExtension(const QString& path);
 inline bool keysEqual(QStringView a, QStringView b) {
     return a.size() == b.size() && compareKeys(a, b) == 0;
 }

@@ -71,14 +71,9 @@ const QStringList& photoExtensions() {
 }
 
 bool hasPhotoExtension(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) {
-        return false;
-    }
-    // Latin letters folded alone, as the list's key rule does: no Turkish dotless i.
-    const QString extension = foldedKey(QStringView(name).sliced(dot));
-    return std::any_of(photoExtensions().begin(), photoExtensions().end(),
+    const QString extension = foldedExtension(path);
+    return !extension.isEmpty() &&
+           std::any_of(photoExtensions().begin(), photoExtensions().end(),
                        [&](const QString& known) { return known.toUpper() == extension; });
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 namespace platform {
 
@@ -105,20 +106,21 @@ bool QtDialogs::askYesNo(const QString& text) {
            QMessageBox::Yes;
 }
 
-QStringList QtDialogs::getOpenFileNames(const OpenFileRequest& request) {
+namespace {
+
+// An open dialog over the program's window, in the folder given, set up further by
+// setUp: the paths chosen, none when cancelled.
+QStringList chosenPaths(QFileDialog::FileMode mode, const QString& folder,
+                        const std::function<void(QFileDialog&)>& setUp) {
     QWidget* owner = dialogOwner();
     QFileDialog dialog(owner);
     stayAboveOwner(dialog, owner);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilter(request.filterName + QStringLiteral(" (") + request.patterns.join(u' ') +
-                         QLatin1Char(')'));
-    // The filter shows as its description alone.
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.folder.isEmpty()) {
-        dialog.setDirectory(request.folder);
+    dialog.setFileMode(mode);
+    setUp(dialog);
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
     }
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted) {
@@ -127,22 +129,24 @@ QStringList QtDialogs::getOpenFileNames(const OpenFileRequest& request) {
     return dialog.selectedFiles();
 }
 
+}  // namespace
+
+QStringList QtDialogs::getOpenFileNames(const OpenFileRequest& request) {
+    return chosenPaths(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
+                       request.folder, [&](QFileDialog& dialog) {
+                           dialog.setNameFilter(request.filterName + QStringLiteral(" (") +
+                                                request.patterns.join(u' ') + QLatin1Char(')'));
+                           // The filter shows as its description alone.
+                           dialog.setOption(QFileDialog::HideNameFilterDetails);
+                           dialog.setDefaultSuffix(request.defaultSuffix);
+                       });
+}
+
 QString QtDialogs::getExistingFolder(const QString& folder) {
-    QWidget* owner = dialogOwner();
-    QFileDialog dialog(owner);
-    stayAboveOwner(dialog, owner);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) {
-        dialog.setDirectory(folder);
-    }
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
+    const QStringList chosen = chosenPaths(QFileDialog::Directory, folder, [](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    });
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
 std::optional<Dialogs::Credentials> QtDialogs::askCredentials(const CredentialsRequest& request) {
