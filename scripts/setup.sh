@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   openbox x11-utils
   liblcms2-dev colord-data icc-profiles-free libgs-common
-  libheif-dev libheif-examples
+  libheif-dev libheif-examples zlib1g-dev
 )
 for arg in "$@"; do
   case "$arg" in
