@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, run and test (clang for the
+# Installs the Debian packages the project needs to build, run and test (Squid, the
+# proxy the tests put before the lab; clang for the
 # fuzz targets, Python for the include check among them, openbox and xprop for the tests
 # on a desktop of their own).
 # Only missing packages are installed; sudo is used when not running as root.
@@ -16,6 +17,7 @@ packages=(
   openbox x11-utils
   liblcms2-dev colord-data icc-profiles-free libgs-common
   libheif-dev libheif-examples zlib1g-dev
+  squid libmicrohttpd-dev gnutls-bin
 )
 for arg in "$@"; do
   case "$arg" in

@@ -11,6 +11,7 @@
 #include "labd/tests/labfixture.h"
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/squidproxy.h"
 #include "platform/testing/testauthority.h"
 #include "platform/testing/userfolders.h"
 #include "service/connectionmessages.h"
@@ -27,6 +28,7 @@ namespace {
 const std::string kFormats = "/index.php?option=com_photoprint&step=format";
 
 using testing_support::ScopedEnv;
+using testing_support::SquidProxy;
 
 const QString kFailed = QStringLiteral("<nothing came>");
 
@@ -121,24 +123,22 @@ TEST_F(HttpGetTest, FileModeWritesTheBytesUnchanged) {
 }
 
 TEST_F(HttpGetTest, ProxyCredentialsAskedResentAndRemembered) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    Lab proxy(options);
+    const SquidProxy proxy(SquidProxy::Scheme::Basic, "ivan", "secret");
+    ASSERT_TRUE(proxy.ok());
     Lab origin;
     // The dialog names the proxy by its host and port (a setting may carry a user name
     // and password, which it never shows).
-    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address() + "/").c_str());
+    const ScopedEnv useProxy("http_proxy",
+                             ("http://" + proxy.address() + "/").toUtf8().constData());
 
     dialogs_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "wrong"});
     dialogs_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "secret"});
     const QString formats = get(origin.url(kFormats));
     EXPECT_TRUE(formats.startsWith("9x13:")) << formats.toStdString();
     ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 2);
-    EXPECT_EQ(dialogs_.shown()[0].text,
-              QString::fromStdString("proxy|" + proxy.address() + "|labd proxy"));
+    EXPECT_EQ(dialogs_.shown()[0].text, "proxy|" + proxy.address() + "|test proxy");
     // Asked again after the refusal: the name kept, the refusal said.
-    EXPECT_EQ(dialogs_.shown()[1].text,
-              QString::fromStdString("proxy|" + proxy.address() + "|labd proxy|ivan|refused"));
+    EXPECT_EQ(dialogs_.shown()[1].text, "proxy|" + proxy.address() + "|test proxy|ivan|refused");
 
     // Kept for the rest of the run: the next request does not ask.
     EXPECT_EQ(get(origin.url("/index.php?option=com_photoprint&step=session")).size(), 34);
@@ -147,27 +147,25 @@ TEST_F(HttpGetTest, ProxyCredentialsAskedResentAndRemembered) {
 
 // The proxy comes from the variables libcurl reads: HTTP_PROXY in capitals is not one.
 TEST_F(HttpGetTest, TheProxyIsTakenFromLibcurlsVariablesOnly) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    Lab proxy(options);
+    const SquidProxy proxy(SquidProxy::Scheme::Basic, "ivan", "secret");
+    ASSERT_TRUE(proxy.ok());
     Lab origin;
-    const ScopedEnv capitals("HTTP_PROXY", ("http://" + proxy.address()).c_str());
+    const ScopedEnv capitals("HTTP_PROXY", ("http://" + proxy.address()).toUtf8().constData());
     EXPECT_TRUE(get(origin.url(kFormats)).startsWith("9x13:"));
     EXPECT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 0);
-    const ScopedEnv all("ALL_PROXY", ("http://" + proxy.address()).c_str());
+    const ScopedEnv all("ALL_PROXY", ("http://" + proxy.address()).toUtf8().constData());
     get(origin.url(kFormats));
     ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1);
-    EXPECT_EQ(dialogs_.shown()[0].text,
-              QString::fromStdString("proxy|" + proxy.address() + "|labd proxy"));
+    EXPECT_EQ(dialogs_.shown()[0].text, "proxy|" + proxy.address() + "|test proxy");
 }
 
 TEST_F(HttpGetTest, CancelledProxyDialogDeliversTheRefusalPage) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    Lab proxy(options);
-    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
-    const QString page = get(proxy.url(kFormats));
-    EXPECT_TRUE(page.contains("Proxy Authentication Required")) << page.toStdString();
+    const SquidProxy proxy(SquidProxy::Scheme::Basic, "ivan", "secret");
+    ASSERT_TRUE(proxy.ok());
+    Lab origin;
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).toUtf8().constData());
+    const QString page = get(origin.url(kFormats));
+    EXPECT_TRUE(page.contains("Cache Access Denied")) << page.toStdString();
     EXPECT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1);
 }
 
@@ -324,11 +322,10 @@ TEST_F(HttpGetTest, GarbageThroughTheTunnelIsAFailedConnectionNotACertificate) {
 // asks for the proxy's credentials; one it does not exempt goes through the proxy,
 // which is named when it asks.
 TEST_F(HttpGetTest, NoProxyIsHonouredAndTheProxyNamedAlike) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    Lab proxy(options);
+    const SquidProxy proxy(SquidProxy::Scheme::Basic, "ivan", "secret");
+    ASSERT_TRUE(proxy.ok());
     Lab origin;
-    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).toUtf8().constData());
     for (const char* exempt :
          {"127.0.0.1", "lab.example, 127.0.0.1", ".127.0.0.1", "*", "127.0.0.0/8"}) {
         const ScopedEnv bypass("no_proxy", exempt);
@@ -336,14 +333,12 @@ TEST_F(HttpGetTest, NoProxyIsHonouredAndTheProxyNamedAlike) {
         EXPECT_TRUE(get(origin.url(kFormats)).startsWith("9x13:")) << exempt;
         EXPECT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 0) << exempt;
     }
-    EXPECT_EQ(proxy.requests("format"), 0);
+    EXPECT_EQ(origin.requests("format"), 5);  // each straight to the lab
     for (const char* other : {"lab.example", "27.0.0.1", "127.0.0.10", "10.0.0.0/8"}) {
         const ScopedEnv bypass("no_proxy", other);
         dialogs_.clear();
         get(origin.url(kFormats));
         ASSERT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1) << other;
-        EXPECT_EQ(dialogs_.shown()[0].text,
-                  QString::fromStdString("proxy|" + proxy.address() + "|labd proxy"))
-            << other;
+        EXPECT_EQ(dialogs_.shown()[0].text, "proxy|" + proxy.address() + "|test proxy") << other;
     }
 }

@@ -22,6 +22,7 @@
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/squidproxy.h"
 #include "platform/testing/userfolders.h"
 #include "service/httpclient.h"
 #include "upload/sendfiles.h"
@@ -214,16 +215,16 @@ TEST_F(OneRow, TheLabsCredentialsAreAskedOnceAndKept) {
 // then cancelled, the proxy message, the run stops, and no upload is sent.
 TEST_F(OneRow, AProxysCredentialsRightOrWrong) {
     start();
-    labd::ServiceOptions proxyOptions;
-    proxyOptions.proxyCredentials = "ivan:secret";
-    labd::testing::Lab proxy(proxyOptions);
-    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
+    const testing_support::SquidProxy proxy(testing_support::SquidProxy::Scheme::Basic, "ivan",
+                                            "secret");
+    ASSERT_TRUE(proxy.ok());
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).toUtf8().constData());
 
     dialogs_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "secret"});
     EXPECT_EQ(send(picture(700)), UploadOutcome::Sent);
     EXPECT_EQ(uploads().size(), 1u);
 
-    credentials_.remember(QStringLiteral("proxy http://") + QString::fromStdString(proxy.address()),
+    credentials_.remember(QStringLiteral("proxy http://") + proxy.address(),
                           {QStringLiteral("ivan"), QStringLiteral("wrong")});
     dialogs_.scriptCredentials(std::nullopt);
     EXPECT_EQ(send(picture(700)), UploadOutcome::Stop);
@@ -243,11 +244,10 @@ TEST_F(OneRow, ADigestOnlyLabOrProxyTakesTheRow) {
     EXPECT_EQ(uploads().size(), 1u);
 
     start();
-    labd::ServiceOptions digestProxy;
-    digestProxy.proxyCredentials = "olga:hidden";
-    digestProxy.authScheme = "Digest";
-    labd::testing::Lab proxy(digestProxy);
-    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).c_str());
+    const testing_support::SquidProxy proxy(testing_support::SquidProxy::Scheme::Digest, "olga",
+                                            "hidden");
+    ASSERT_TRUE(proxy.ok());
+    const ScopedEnv useProxy("http_proxy", ("http://" + proxy.address()).toUtf8().constData());
     dialogs_.scriptCredentials(platform::Dialogs::Credentials{"olga", "hidden"});
     EXPECT_EQ(send(picture(700)), UploadOutcome::Sent);
     EXPECT_EQ(uploads().size(), 1u);

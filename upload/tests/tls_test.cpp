@@ -6,6 +6,7 @@
 #include "platform/testing/jpegbytes.h"
 #include "platform/testing/scopedenv.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/squidproxy.h"
 #include "platform/testing/testauthority.h"
 #include "platform/testing/userfolders.h"
 #include "service/connectionmessages.h"
@@ -98,11 +99,10 @@ TEST_F(TlsRow, ACertificateThatDoesNotVerifySendsNothingAndSaysSoOnce) {
 TEST_F(TlsRow, ThroughAProxyThatAsksForItsCredentialsOnTheTunnel) {
     ASSERT_TRUE(authority_.ok());
     start(authority_.server("lab"));
-    labd::ServiceOptions proxyOptions;
-    proxyOptions.proxyCredentials = "ivan:secret";
-    labd::testing::Lab proxy(proxyOptions);
+    const testing_support::SquidProxy proxy(testing_support::SquidProxy::Scheme::Basic, "ivan",
+                                            "secret");
     ASSERT_TRUE(proxy.ok());
-    const ScopedEnv useProxy("https_proxy", ("http://" + proxy.address()).c_str());
+    const ScopedEnv useProxy("https_proxy", ("http://" + proxy.address()).toUtf8().constData());
     dialogs_.scriptCredentials(platform::Dialogs::Credentials{"ivan", "secret"});
     EXPECT_EQ(send(), UploadOutcome::Sent) << dialogs_.errors().join('\n').toStdString();
     EXPECT_EQ(dialogs_.count(ScriptedDialogs::Shown::AskCredentials), 1);
