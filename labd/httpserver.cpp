@@ -2,14 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <gnutls/gnutls.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/ssl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,77 +16,27 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <thread>
-
-#include "labd/tls.h"
 
 namespace labd {
 
 namespace {
 
-constexpr size_t kMaxHeaderBytes = 64 * 1024;
-
 using Clock = std::chrono::steady_clock;
 
-}  // namespace
-
-// One client's bytes: the socket itself, or TLS over it. Used by the connection's own
-// thread only.
-class Stream {
-public:
-    Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
-    ~Stream() { closeTls(ssl_); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-
-    int fd() const { return fd_; }
-
-    bool sendAll(const char* data, size_t size) {
-        while (size > 0) {
-            const ssize_t sent =
-                ssl_ != nullptr
-                    ? SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, 1 << 30)))
-                    : ::send(fd_, data, size, MSG_NOSIGNAL);
-            if (sent < 0 && ssl_ == nullptr && errno == EINTR) {
-                continue;
-            }
-            if (sent <= 0) {
-                return false;
-            }
-            data += sent;
-            size -= static_cast<size_t>(sent);
-        }
-        return true;
-    }
-
-    // Receives up to size bytes; 0 on close, error, a peer quiet for timeoutMs or the
-    // deadline passed.
-    size_t receive(char* into, size_t size, int timeoutMs, Clock::time_point deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return 0;
-        }
-        // Bytes TLS has already decrypted are not in the socket any more.
-        if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(timeoutMs, left.count()))) <= 0) {
-                return 0;
-            }
-        }
-        const ssize_t got =
-            ssl_ != nullptr
-                ? SSL_read(ssl_, into, static_cast<int>(std::min<size_t>(size, 1 << 30)))
-                : ::recv(fd_, into, size, 0);
-        return got > 0 ? static_cast<size_t>(got) : 0;
-    }
-
-private:
-    int fd_;
-    SSL* ssl_;
-};
-
-namespace {
+// The head of a request and what it may hold.
+constexpr size_t kConnectionMemory = 128 * 1024;
+// TLS 1.3, and TLS 1.2 with ephemeral keys and AEAD ciphers alone: no RSA key exchange,
+// no CBC.
+constexpr const char* kTlsPriorities =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:"
+    "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD";
+constexpr const char* kHsts = "max-age=31536000";
+// How long a Digest nonce is good for.
+constexpr unsigned kNonceSeconds = 300;
 
 // A body's file, unnamed and mapped; unmapped and closed with the last request using it.
 struct SpooledBody {
@@ -136,143 +83,523 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-std::string trim(const std::string& s) {
-    const auto begin = s.find_first_not_of(" \t");
-    if (begin == std::string::npos) {
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string readWhole(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
         return {};
     }
-    return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
-bool parseHead(const std::string& head, Request& request) {
-    // Lines end in CR LF and nowhere else: a bare CR or LF (or a NUL) inside one would
-    // reach whatever reads the value next (a forwarded request's head, say).
-    for (size_t at = head.find_first_of(std::string("\r\n\0", 3)); at != std::string::npos;
-         at = head.find_first_of(std::string("\r\n\0", 3), at + 1)) {
-        if (head[at] != '\r' || at + 1 >= head.size() || head[at + 1] != '\n') {
-            return false;
-        }
-        ++at;  // past the LF of this CR LF
-    }
-    size_t lineEnd = head.find("\r\n");
-    const std::string requestLine = head.substr(0, lineEnd);
-    const size_t sp1 = requestLine.find(' ');
-    const size_t sp2 = requestLine.rfind(' ');
-    if (sp1 == std::string::npos || sp2 == sp1) {
-        return false;
-    }
-    request.method = requestLine.substr(0, sp1);
-    request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-    request.version = requestLine.substr(sp2 + 1);
-    while (lineEnd != std::string::npos && lineEnd + 2 < head.size()) {
-        const size_t start = lineEnd + 2;
-        lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd - start);
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            request.headers[trim(line.substr(0, colon))] = trim(line.substr(colon + 1));
-        }
-    }
-    return true;
+}  // namespace
+
+// One request on its way through: its head, its body as it comes, the handler's answer.
+// Made when the request line is in, ended when the exchange is complete.
+struct HttpServer::Exchange {
+    enum class Stage { Head, Body, Handling, Answering };
+    Stage stage = Stage::Head;
+    Request request;
+    Response response;
+    // The body: in memory, or spooled to a file.
+    std::shared_ptr<std::string> memory;
+    std::shared_ptr<SpooledBody> spool;
+    size_t expected = 0;  // the announced length; 0 for a body in chunks
+    size_t received = 0;
+    bool readsBody = false;  // counted in bodyReaders_
+    bool answered = false;   // the handler's answer (or the server's own) is queued
+    bool notStored = false;  // the body could not be kept (a full disk): read and dropped
+    Clock::time_point bodyStart;
+};
+
+// What libmicrohttpd calls, with the server as its closure.
+struct HttpServer::Callbacks {
+    static void* uriLog(void* cls, const char* uri, MHD_Connection* connection);
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url,
+                             const char* method, const char* version, const char* data,
+                             size_t* dataSize, void** context);
+    static void completed(void* cls, MHD_Connection* connection, void** context,
+                          MHD_RequestTerminationCode code);
+    static void connection(void* cls, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code);
+    static void log(void* cls, const char* format, va_list arguments);
+
+    // Steps of access().
+    static MHD_Result head(HttpServer& s, MHD_Connection* c, Exchange& e);
+    static MHD_Result body(HttpServer& s, MHD_Connection* c, Exchange& e, const char* data,
+                           size_t* size);
+    static MHD_Result dispatch(HttpServer& s, MHD_Connection* c, Exchange& e);
+    static MHD_Result answer(HttpServer& s, MHD_Connection* c, Exchange& e);
+    static MHD_Result queueAuthFailure(HttpServer& s, MHD_Connection* c, Exchange& e, bool stale);
+    // Whether the request carries the credentials asked for; stale when a Digest
+    // header was right but its nonce old.
+    static bool authorized(HttpServer& s, MHD_Connection* c, bool* stale);
+};
+
+// Per connection: how many requests it has had.
+struct ConnectionState {
+    int requests = 0;
+};
+
+void* HttpServer::Callbacks::uriLog(void* cls, const char* uri, MHD_Connection*) {
+    auto* e = new Exchange;
+    e->request.target = uri != nullptr ? uri : "";
+    (void)cls;
+    return e;
 }
 
-std::string serialize(const Response& response, bool keepAlive = false) {
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                      reasonPhrase(response.status) + "\r\n";
-    Headers headers = response.headers;
-    headers["Content-Length"] = std::to_string(response.body.size());
-    headers["Connection"] = keepAlive ? "keep-alive" : "close";
-    if (headers.find("Content-Type") == headers.end()) {
-        headers["Content-Type"] = "text/plain; charset=utf-8";
+void HttpServer::Callbacks::log(void*, const char* format, va_list arguments) {
+    if (std::getenv("LABD_DEBUG_HTTP") != nullptr) {
+        std::vfprintf(stderr, format, arguments);
     }
-    for (const auto& [name, value] : headers) {
-        out += name + ": " + value + "\r\n";
-    }
-    return out + "\r\n" + response.body;
 }
 
-// The head, then the file in pieces read as they go out: memory stays at one piece
-// however large the file and however many read it at once.
-bool sendFile(Stream& stream, Response& response, bool keepAlive) {
-    const int file = ::open(response.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file >= 0) {
-            ::close(file);
+void HttpServer::Callbacks::connection(void* cls, MHD_Connection* connection, void** socketContext,
+                                       MHD_ConnectionNotificationCode code) {
+    auto& s = *static_cast<HttpServer*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        ++s.openConnections_;
+        ++s.connectionsAccepted_;
+        *socketContext = new ConnectionState;
+        if (!s.certificate_.empty()) {
+            // The handshake as a whole, however its bytes trickle in.
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+            if (info != nullptr && info->tls_session != nullptr) {
+                gnutls_handshake_set_timeout(static_cast<gnutls_session_t>(info->tls_session),
+                                             static_cast<unsigned>(s.limits_.firstSeconds) * 1000);
+            }
         }
-        Response missing;
-        missing.status = 404;
-        missing.body = "no such file";
-        const std::string bytes = serialize(missing, keepAlive);
-        return stream.sendAll(bytes.data(), bytes.size());
+    } else {
+        --s.openConnections_;
+        delete static_cast<ConnectionState*>(*socketContext);
+        *socketContext = nullptr;
     }
-    std::string head =
-        serialize(response, keepAlive);  // its body is empty: the length is the file's
-    head.replace(head.find("Content-Length: 0\r\n"), 19,
-                 "Content-Length: " + std::to_string(info.st_size) + "\r\n");
-    bool ok = stream.sendAll(head.data(), head.size());
-    std::vector<char> piece(64 * 1024);
-    for (off_t at = 0; ok && at < info.st_size;) {
-        const ssize_t got = ::pread(file, piece.data(), piece.size(), at);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = false;  // the file shrank: the client sees a body cut short
-            break;
-        }
-        ok = stream.sendAll(piece.data(), static_cast<size_t>(got));
-        at += got;
+}
+
+MHD_Result HttpServer::Callbacks::access(void* cls, MHD_Connection* connection, const char*,
+                                         const char* method, const char* version, const char* data,
+                                         size_t* dataSize, void** context) {
+    auto& s = *static_cast<HttpServer*>(cls);
+    auto* e = static_cast<Exchange*>(*context);
+    if (e == nullptr) {
+        return MHD_NO;
     }
-    ::close(file);
-    return ok;
+    switch (e->stage) {
+        case Exchange::Stage::Head:
+            e->request.method = method;
+            e->request.version = version;
+            return head(s, connection, *e);
+        case Exchange::Stage::Body:
+            if (*dataSize > 0) {
+                return body(s, connection, *e, data, dataSize);
+            }
+            return dispatch(s, connection, *e);
+        case Exchange::Stage::Handling:
+            return MHD_YES;  // resumed early: the answer is not there yet
+        case Exchange::Stage::Answering:
+            if (*dataSize > 0) {
+                *dataSize = 0;  // the rest of a body answered already is dropped
+                return MHD_YES;
+            }
+            return e->answered ? MHD_YES : answer(s, connection, *e);
+    }
+    return MHD_NO;
+}
+
+MHD_Result HttpServer::Callbacks::head(HttpServer& s, MHD_Connection* c, Exchange& e) {
+    Request& r = e.request;
+    // A request may take its time from here on.
+    MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT,
+                              static_cast<unsigned>(std::max(1, s.limits_.readTimeoutMs / 1000)));
+    const MHD_ConnectionInfo* address =
+        MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (address != nullptr && address->client_addr != nullptr &&
+        address->client_addr->sa_family == AF_INET) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address->client_addr)->sin_addr,
+                    text, sizeof text);
+        r.peer = text;
+    }
+    r.head = r.method + " " + r.target + " " + r.version + "\r\n";
+    struct Counts {
+        Request* request;
+        int lengths = 0;
+        std::string firstLength;
+        bool chunked = false;
+        bool brokenLine = false;
+    } counts{&r, 0, {}, false, false};
+    MHD_get_connection_values(
+        c, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* name, const char* value) -> MHD_Result {
+            auto& k = *static_cast<Counts*>(cls);
+            const std::string n = name != nullptr ? name : "";
+            const std::string v = value != nullptr ? value : "";
+            k.request->head += n + ": " + v + "\r\n";
+            k.request->headers[n] = v;
+            if (n.find_first_of("\r\n") != std::string::npos ||
+                v.find_first_of("\r\n") != std::string::npos) {
+                k.brokenLine = true;
+            }
+            const std::string lowered = lowerAscii(n);
+            if (lowered == "content-length") {
+                if (k.lengths++ == 0) {
+                    k.firstLength = v;
+                }
+            } else if (lowered == "transfer-encoding") {
+                k.chunked = true;
+            }
+            return MHD_YES;
+        },
+        &counts);
+    r.head += "\r\n";
+    e.stage = Exchange::Stage::Answering;
+    const auto refuse = [&](int status, const std::string& text) {
+        e.response = Response{};
+        e.response.status = status;
+        e.response.body = text;
+        e.response.headers["Connection"] = "close";
+        return answer(s, c, e);
+    };
+    // A bare CR in a line: whatever reads the value next could take it for a line's end.
+    if (counts.brokenLine) {
+        return refuse(400, "malformed request");
+    }
+    // Two lengths, or a length beside chunks, would let a second request hide in the
+    // first one's body for whoever frames it the other way.
+    if (counts.lengths > 1 || (counts.lengths == 1 && counts.chunked)) {
+        return refuse(400, "Error: the request's length is given twice");
+    }
+    const std::string& lengthText = counts.firstLength;
+    const bool lengthReads =
+        counts.lengths == 0 || (!lengthText.empty() && lengthText.size() <= 18 &&
+                                std::all_of(lengthText.begin(), lengthText.end(), [](char ch) {
+                                    return std::isdigit(static_cast<unsigned char>(ch));
+                                }));
+    if (!lengthReads) {
+        return refuse(400, "Error: the request's length does not read");
+    }
+    e.expected = counts.lengths == 0 ? 0 : std::strtoull(lengthText.c_str(), nullptr, 10);
+    if (e.expected > s.limits_.maxBodyBytes) {
+        return refuse(413, "Error: the request is larger than " +
+                               std::to_string(s.limits_.maxBodyBytes / (1024 * 1024)) + " MB");
+    }
+    bool stale = false;
+    if (!authorized(s, c, &stale)) {
+        return queueAuthFailure(s, c, e, stale);
+    }
+    const bool withBody = e.expected > 0 || counts.chunked;
+    if (withBody) {
+        if (s.bodyReaders_.fetch_add(1) >= s.limits_.maxBodyConnections) {
+            --s.bodyReaders_;
+            e.response = Response{};
+            e.response.status = 503;
+            e.response.headers["Retry-After"] = "10";
+            e.response.headers["Connection"] = "close";
+            e.response.body = "Error: too many uploads at once; try again shortly";
+            return answer(s, c, e);
+        }
+        e.readsBody = true;
+        if (counts.chunked || e.expected > s.limits_.inMemoryBodyBytes) {
+            e.spool = std::make_shared<SpooledBody>();
+            e.spool->fd = unnamedFile(s.limits_.spoolDir);
+            if (e.spool->fd < 0) {
+                return refuse(500, "Error: the request could not be stored");
+            }
+        } else {
+            e.memory = std::make_shared<std::string>();
+            e.memory->reserve(e.expected);
+        }
+    }
+    if (withBody) {
+        // A body that stops coming for the grace falls below any rate: cut then, for the
+        // rate itself is checked as bytes come.
+        MHD_set_connection_option(
+            c, MHD_CONNECTION_OPTION_TIMEOUT,
+            static_cast<unsigned>(
+                std::max(1, std::min(s.limits_.bodyGraceSeconds, s.limits_.readTimeoutMs / 1000))));
+    }
+    e.bodyStart = Clock::now();
+    e.stage = Exchange::Stage::Body;
+    return MHD_YES;
+}
+
+MHD_Result HttpServer::Callbacks::body(HttpServer& s, MHD_Connection*, Exchange& e,
+                                       const char* data, size_t* size) {
+    const size_t got = *size;
+    *size = 0;
+    if (e.received + got > s.limits_.maxBodyBytes) {
+        return MHD_NO;  // a body in chunks past the largest
+    }
+    if (!e.notStored) {
+        e.notStored = e.memory  ? (e.memory->append(data, got), false)
+                      : e.spool ? !writeAll(e.spool->fd, data, got)
+                                : true;
+    }
+    e.received += got;
+    // The least rate, after the grace: a trickle is cut off.
+    const auto elapsed = Clock::now() - e.bodyStart;
+    const auto grace = std::chrono::seconds(s.limits_.bodyGraceSeconds);
+    if (elapsed > grace && static_cast<double>(e.received) <
+                               std::chrono::duration<double>(elapsed).count() *
+                                   static_cast<double>(s.limits_.minBodyBytesPerSecond)) {
+        return MHD_NO;
+    }
+    return MHD_YES;
+}
+
+MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exchange& e) {
+    if (e.readsBody) {
+        --s.bodyReaders_;  // its share is for reading; the answer is quick
+        e.readsBody = false;
+    }
+    if (e.notStored) {
+        e.response = Response{};
+        e.response.status = 500;
+        e.response.body = "Error: the request could not be stored";
+        e.stage = Exchange::Stage::Answering;
+        return answer(s, c, e);
+    }
+    if (e.memory) {
+        e.request.body = *e.memory;
+        e.request.bodyStorage = e.memory;
+    } else if (e.spool) {
+        e.spool->size = e.received;
+        if (e.received > 0) {
+            e.spool->map = ::mmap(nullptr, e.received, PROT_READ, MAP_PRIVATE, e.spool->fd, 0);
+            if (e.spool->map == MAP_FAILED) {
+                e.response = Response{};
+                e.response.status = 500;
+                e.response.body = "Error: the request could not be stored";
+                e.stage = Exchange::Stage::Answering;
+                return answer(s, c, e);
+            }
+            e.request.body = std::string_view(static_cast<const char*>(e.spool->map), e.received);
+        }
+        e.request.bodyStorage = e.spool;
+    }
+    e.stage = Exchange::Stage::Handling;
+    {
+        std::lock_guard<std::mutex> lock(s.handlersMutex_);
+        ++s.handlersRunning_;
+    }
+    MHD_suspend_connection(c);
+    try {
+        std::thread([&s, c, &e] {
+            Response response = s.handler_(e.request);
+            for (int waited = 0; waited < response.stallSeconds * 10 && !s.stopping_; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            e.response = std::move(response);
+            e.stage = Exchange::Stage::Answering;
+            MHD_resume_connection(c);
+            std::lock_guard<std::mutex> lock(s.handlersMutex_);
+            --s.handlersRunning_;
+            s.handlersDone_.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: answered at once instead.
+        e.response = Response{};
+        e.response.status = 503;
+        e.response.body = "Error: the service is busy; try again shortly";
+        e.stage = Exchange::Stage::Answering;
+        MHD_resume_connection(c);
+        std::lock_guard<std::mutex> lock(s.handlersMutex_);
+        --s.handlersRunning_;
+        s.handlersDone_.notify_all();
+    }
+    return MHD_YES;
+}
+
+namespace {
+
+struct Cut {
+    std::string body;
+    size_t at;
+};
+
+ssize_t readCut(void* cls, uint64_t position, char* buffer, size_t max) {
+    const auto* cut = static_cast<const Cut*>(cls);
+    if (position >= cut->at) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;  // the connection ends here
+    }
+    const size_t n = std::min<size_t>(max, cut->at - position);
+    std::memcpy(buffer, cut->body.data() + position, n);
+    return static_cast<ssize_t>(n);
+}
+
+// The bytes of the head libmicrohttpd writes for an answer: its status line, Date,
+// Content-Length and the answer's own headers.
+size_t headBytes(const Response& r, size_t bodySize) {
+    size_t n =
+        std::string("HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) + "\r\n")
+            .size() +
+        std::string("Date: Sun, 13 Dec 2026 18:54:24 GMT\r\n").size() +
+        std::string("Content-Length: " + std::to_string(bodySize) + "\r\n").size() + 2;
+    for (const auto& [name, value] : r.headers) {
+        n += name.size() + value.size() + 4;
+    }
+    return n;
 }
 
 // Whether the client asks to keep the connection for another request: HTTP/1.1 unless
 // it says close, HTTP/1.0 only when it says keep-alive.
 bool wantsKeepAlive(const Request& request) {
     const auto header = request.headers.find("Connection");
-    std::string value = header == request.headers.end() ? std::string() : header->second;
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string value =
+        header == request.headers.end() ? std::string() : lowerAscii(header->second);
     if (request.version == "HTTP/1.1") {
         return value.find("close") == std::string::npos;
     }
     return request.version == "HTTP/1.0" && value.find("keep-alive") != std::string::npos;
 }
 
-// A connection to "host:port" within seconds; -1 when none is made.
-int connectTo(const std::string& authority, int seconds) {
-    const size_t colon = authority.rfind(':');
-    if (colon == std::string::npos) {
-        return -1;
-    }
-    const std::string host = authority.substr(0, colon);
-    const std::string port = authority.substr(colon + 1);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
-        return -1;
-    }
-    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, 0);
-    timeval limit{seconds, 0};
-    if (fd >= 0) {
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    }
-    const bool connected = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
-    ::freeaddrinfo(found);
-    if (!connected) {
-        if (fd >= 0) {
-            ::close(fd);
+}  // namespace
+
+MHD_Result HttpServer::Callbacks::answer(HttpServer& s, MHD_Connection* c, Exchange& e) {
+    Response& r = e.response;
+    int file = -1;
+    struct stat info {};
+    if (!r.bodyFile.empty()) {
+        file = ::open(r.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (file >= 0) {
+                ::close(file);
+            }
+            file = -1;
+            r = Response{};
+            r.status = 404;
+            r.body = "no such file";
         }
-        return -1;
     }
-    return fd;
+    if (r.headers.find("Content-Type") == r.headers.end() && file < 0) {
+        r.headers["Content-Type"] = "text/plain; charset=utf-8";
+    }
+    auto* state = static_cast<ConnectionState*>(
+        MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+    const int served = state != nullptr ? ++state->requests : 1;
+    // Kept only while there is room: idle kept connections must not lock out new clients.
+    const bool crowded = s.openConnections_ * 4 >= s.limits_.maxConnections * 3;
+    const bool keep = wantsKeepAlive(e.request) && served < s.limits_.maxRequestsPerConnection &&
+                      !crowded && !s.stopping_ && r.dropAfterBytes < 0 &&
+                      r.headers.find("Connection") == r.headers.end();
+    if (!keep) {
+        r.headers["Connection"] = "close";  // kept, HTTP/1.1 says nothing
+    }
+    if (!s.certificate_.empty()) {
+        r.headers["Strict-Transport-Security"] = kHsts;
+    }
+    MHD_Response* response = nullptr;
+    if (file >= 0) {
+        response = MHD_create_response_from_fd(static_cast<size_t>(info.st_size), file);
+    } else if (r.dropAfterBytes >= 0) {
+        const size_t head = headBytes(r, r.body.size());
+        if (static_cast<size_t>(r.dropAfterBytes) < head) {
+            return MHD_NO;  // cut before any of the answer
+        }
+        auto* cut =
+            new Cut{r.body, std::min(static_cast<size_t>(r.dropAfterBytes) - head, r.body.size())};
+        response = MHD_create_response_from_callback(r.body.size(), 16 * 1024, readCut, cut,
+                                                     [](void* p) { delete static_cast<Cut*>(p); });
+    } else {
+        response =
+            MHD_create_response_from_buffer(r.body.size(), r.body.data(), MHD_RESPMEM_MUST_COPY);
+    }
+    if (response == nullptr) {
+        return MHD_NO;
+    }
+    for (const auto& [name, value] : r.headers) {
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT,
+                              static_cast<unsigned>(std::max(1, s.limits_.keepAliveSeconds)));
+    const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
+    MHD_destroy_response(response);
+    e.answered = true;
+    return queued;
 }
 
-}  // namespace
+bool HttpServer::Callbacks::authorized(HttpServer& s, MHD_Connection* c, bool* stale) {
+    const ServerAuth& auth = s.auth_;
+    if (auth.credentials.empty()) {
+        return true;
+    }
+    const size_t colon = auth.credentials.find(':');
+    const std::string user = auth.credentials.substr(0, colon);
+    const std::string password =
+        colon == std::string::npos ? std::string() : auth.credentials.substr(colon + 1);
+    if (auth.scheme == "Digest") {
+        const int checked =
+            MHD_digest_auth_check2(c, auth.realm.c_str(), user.c_str(), password.c_str(),
+                                   kNonceSeconds, MHD_DIGEST_ALG_MD5);
+        *stale = checked == MHD_INVALID_NONCE;
+        return checked == MHD_YES;
+    }
+    char* givenPassword = nullptr;
+    char* givenUser = MHD_basic_auth_get_username_password(c, &givenPassword);
+    const bool ok = givenUser != nullptr && givenPassword != nullptr && user == givenUser &&
+                    password == givenPassword;
+    MHD_free(givenUser);
+    MHD_free(givenPassword);
+    return ok;
+}
+
+MHD_Result HttpServer::Callbacks::queueAuthFailure(HttpServer& s, MHD_Connection* c, Exchange& e,
+                                                   bool stale) {
+    static const std::string page =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>401 Unauthorized</title>"
+        "</head><body><h1>Unauthorized</h1></body></html>";
+    e.response = Response{};
+    e.response.status = 401;
+    e.response.body = page;
+    MHD_Response* response = MHD_create_response_from_buffer(
+        page.size(), const_cast<char*>(page.data()), MHD_RESPMEM_PERSISTENT);
+    if (response == nullptr) {
+        return MHD_NO;
+    }
+    MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
+    if (!s.certificate_.empty()) {
+        MHD_add_response_header(response, "Strict-Transport-Security", kHsts);
+    }
+    const MHD_Result queued =
+        s.auth_.scheme == "Digest"
+            ? MHD_queue_auth_fail_response2(c, s.auth_.realm.c_str(), "labd", response,
+                                            stale ? MHD_YES : MHD_NO, MHD_DIGEST_ALG_MD5)
+            : MHD_queue_basic_auth_fail_response(c, s.auth_.realm.c_str(), response);
+    MHD_destroy_response(response);
+    e.answered = true;
+    return queued;
+}
+
+void HttpServer::Callbacks::completed(void* cls, MHD_Connection*, void** context,
+                                      MHD_RequestTerminationCode code) {
+    auto& s = *static_cast<HttpServer*>(cls);
+    auto* e = static_cast<Exchange*>(*context);
+    if (e == nullptr) {
+        return;
+    }
+    if (e->readsBody) {
+        --s.bodyReaders_;
+    }
+    if (s.logger_ && !e->request.method.empty()) {
+        if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK && !e->answered) {
+            e->response = Response{};
+            e->response.status = 400;
+            e->response.body = "Error: the request was cut short";
+        }
+        s.logger_(e->request, e->response);
+    }
+    delete e;
+    *context = nullptr;
+}
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -401,21 +728,29 @@ std::string escapedForLog(std::string_view text) {
 }
 
 HttpServer::HttpServer(Handler handler, Logger logger, ServerLimits limits)
-    : handler_(std::move(handler)), logger_(std::move(logger)), limits_(std::move(limits)) {}
+    : handler_(std::move(handler)), logger_(std::move(logger)), limits_(std::move(limits)) {
+    std::random_device random;
+    for (int i = 0; i < 32; ++i) {
+        nonceSeed_ += static_cast<char>(random());
+    }
+}
 
 HttpServer::~HttpServer() {
     stop();
 }
 
-bool HttpServer::start(const std::string& address, int port,
-                       const std::function<void(int port)>& beforeServing) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        error_ = std::strerror(errno);
+bool HttpServer::useTls(const std::string& certificateFile, const std::string& keyFile) {
+    certificate_ = readWhole(certificateFile, &error_);
+    key_ = certificate_.empty() ? std::string() : readWhole(keyFile, &error_);
+    if (certificate_.empty() || key_.empty()) {
+        certificate_.clear();
         return false;
     }
-    const int yes = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    return true;
+}
+
+bool HttpServer::start(const std::string& address, int port,
+                       const std::function<void(int port)>& beforeServing) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -423,365 +758,61 @@ bool HttpServer::start(const std::string& address, int port,
         error_ = "not an IPv4 address: " + address;
         return false;
     }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listenFd_, 256) != 0) {
-        error_ = std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
+    // A write to a client gone must fail, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+                     MHD_USE_ERROR_LOG;
+    std::vector<MHD_OptionItem> options = {
+        {MHD_OPTION_SOCK_ADDR, 0, &addr},
+        {MHD_OPTION_CONNECTION_LIMIT, limits_.maxConnections, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits_.maxConnectionsPerAddress, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, limits_.firstSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, 256, nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE,
+         static_cast<intptr_t>(std::max(1u, std::thread::hardware_concurrency())), nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Callbacks::uriLog), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Callbacks::completed), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::connection), this},
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Callbacks::log), this},
+        {MHD_OPTION_DIGEST_AUTH_RANDOM, static_cast<intptr_t>(nonceSeed_.size()),
+         nonceSeed_.data()},
+        {MHD_OPTION_NONCE_NC_SIZE, 4096, nullptr},
+    };
+    if (!certificate_.empty()) {
+        flags |= MHD_USE_TLS;
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, certificate_.data()});
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key_.data()});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::access, this,
+                               MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    if (daemon_ == nullptr) {
+        error_ = certificate_.empty() ? std::strerror(errno)
+                                      : "the address cannot be bound, or the certificate and "
+                                        "key do not load";
         return false;
     }
-    socklen_t length = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
-    port_ = ntohs(addr.sin_port);
+    const MHD_DaemonInfo* bound = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    port_ = bound != nullptr ? bound->port : port;
     if (beforeServing) {
         beforeServing(port_);
     }
-    acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
 
-bool HttpServer::useTls(const std::string& certificateFile, const std::string& keyFile) {
-    tls_ = ServerTls::load(certificateFile, keyFile, &error_);
-    // TLS writes to a socket the client has closed through write(): that must fail,
-    // not end the process.
-    ::signal(SIGPIPE, SIG_IGN);
-    return tls_ != nullptr;
-}
-
 void HttpServer::stop() {
-    if (stopping_.exchange(true)) {
+    if (stopping_.exchange(true) || daemon_ == nullptr) {
         return;
-    }
-    if (listenFd_ >= 0) {
-        ::shutdown(listenFd_, SHUT_RDWR);
-    }
-    if (acceptThread_.joinable()) {
-        acceptThread_.join();
-    }
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-    }
-    std::unique_lock<std::mutex> lock(connectionsMutex_);
-    for (const int fd : openFds_) {
-        ::shutdown(fd, SHUT_RDWR);
-    }
-    connectionsDone_.wait(lock, [this] { return openFds_.empty(); });
-}
-
-void HttpServer::acceptLoop() {
-    while (!stopping_) {
-        {
-            // At the cap, the next clients wait in the listen backlog.
-            std::unique_lock<std::mutex> lock(connectionsMutex_);
-            connectionsDone_.wait_for(lock, std::chrono::milliseconds(200), [this] {
-                return stopping_ || openFds_.size() < static_cast<size_t>(limits_.maxConnections);
-            });
-            if (stopping_ || openFds_.size() >= static_cast<size_t>(limits_.maxConnections)) {
-                continue;
-            }
-        }
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) {
-            continue;
-        }
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        const int fd =
-            ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors or memory: the client stays queued; try again once
-                // some are released instead of spinning on the ready socket.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            continue;
-        }
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-        std::lock_guard<std::mutex> lock(connectionsMutex_);
-        if (stopping_) {
-            ::close(fd);
-            break;
-        }
-        openFds_.push_back(fd);
-        ++connectionsAccepted_;
-        try {
-            std::thread([this, fd, peerText = std::string(text)] { serve(fd, peerText); }).detach();
-        } catch (const std::system_error&) {
-            // No thread to be had: the client is turned away, the server goes on.
-            openFds_.pop_back();
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-}
-
-HttpServer::BodyRead HttpServer::readBody(Stream& stream, const std::string& buffer, size_t headEnd,
-                                          Request& request) {
-    const auto lengthHeader = request.headers.find("Content-Length");
-    const size_t length = lengthHeader == request.headers.end()
-                              ? 0
-                              : std::strtoull(lengthHeader->second.c_str(), nullptr, 10);
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(limits_.bodySeconds) +
-                          std::chrono::seconds(length / limits_.bodyBytesPerSecond);
-    // When the byte after `done` must have come to keep the least rate.
-    const auto due = [&](size_t done) {
-        const auto atRate = start + std::chrono::seconds(limits_.bodyGraceSeconds) +
-                            std::chrono::milliseconds(
-                                done * 1000 / std::max<size_t>(1, limits_.minBodyBytesPerSecond));
-        return std::min(deadline, atRate);
-    };
-    const std::string_view early = std::string_view(buffer).substr(headEnd + 4);
-    const size_t already = std::min(early.size(), length);
-    if (length <= limits_.inMemoryBodyBytes) {
-        auto bytes = std::make_shared<std::string>(early.substr(0, already));
-        bytes->resize(length);
-        for (size_t done = already; done < length;) {
-            const size_t got = stream.receive(bytes->data() + done, length - done,
-                                              limits_.readTimeoutMs, due(done));
-            if (got == 0 || stopping_) {
-                return BodyRead::CutShort;
-            }
-            done += got;
-        }
-        request.body = *bytes;
-        request.bodyStorage = bytes;
-        return BodyRead::Whole;
-    }
-    auto spool = std::make_shared<SpooledBody>();
-    spool->fd = unnamedFile(limits_.spoolDir);
-    spool->size = length;
-    if (spool->fd < 0 || !writeAll(spool->fd, early.data(), already)) {
-        return BodyRead::NotStored;
-    }
-    std::vector<char> chunk(64 * 1024);
-    for (size_t done = already; done < length;) {
-        const size_t got = stream.receive(chunk.data(), std::min(chunk.size(), length - done),
-                                          limits_.readTimeoutMs, due(done));
-        if (got == 0 || stopping_) {
-            return BodyRead::CutShort;
-        }
-        if (!writeAll(spool->fd, chunk.data(), got)) {
-            return BodyRead::NotStored;
-        }
-        done += got;
-    }
-    spool->map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, spool->fd, 0);
-    if (spool->map == MAP_FAILED) {
-        return BodyRead::NotStored;
-    }
-    request.body = std::string_view(static_cast<const char*>(spool->map), length);
-    request.bodyStorage = spool;
-    return BodyRead::Whole;
-}
-
-void HttpServer::serve(int fd, std::string peer) {
-    // A client that stops reading, or stops in the middle of a TLS record, cannot hold
-    // the thread for ever.
-    timeval limit{limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    // Answers are written whole: a small write (a TLS session ticket, a head before its
-    // body) must not wait for the client's delayed acknowledgement.
-    const int noDelay = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    SSL* ssl = nullptr;
-    if (tls_ != nullptr) {
-        ssl = tls_->accept(fd);
-        if (ssl == nullptr) {
-            closeConnection(fd);  // no TLS, nothing to answer
-            return;
-        }
     }
     {
-        Stream stream(fd, ssl);
-        std::string leftover;
-        for (int served = 0; served < limits_.maxRequestsPerConnection && !stopping_; ++served) {
-            if (!serveOne(stream, peer, leftover, served == 0,
-                          served + 1 < limits_.maxRequestsPerConnection)) {
-                break;
-            }
-        }
+        // Every handler's connection is resumed before the daemon goes.
+        std::unique_lock<std::mutex> lock(handlersMutex_);
+        handlersDone_.wait(lock, [this] { return handlersRunning_ == 0; });
     }
-    ::shutdown(fd, SHUT_WR);
-    closeConnection(fd);
-}
-
-bool HttpServer::serveOne(Stream& stream, const std::string& peer, std::string& buffer, bool first,
-                          bool mayKeep) {
-    size_t headEnd = std::string::npos;
-    // A kept connection waits for its next request only so long.
-    if (!first && buffer.empty()) {
-        char byte[16 * 1024];
-        const size_t got =
-            stream.receive(byte, sizeof byte, limits_.keepAliveSeconds * 1000,
-                           Clock::now() + std::chrono::seconds(limits_.keepAliveSeconds));
-        if (got == 0) {
-            return false;
-        }
-        buffer.append(byte, got);
-    }
-    const auto headDeadline = Clock::now() + std::chrono::seconds(limits_.headSeconds);
-    char chunk[16 * 1024];
-    while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-        const size_t got =
-            buffer.size() > kMaxHeaderBytes || stopping_
-                ? 0
-                : stream.receive(chunk, sizeof chunk, limits_.readTimeoutMs, headDeadline);
-        if (got == 0) {
-            headEnd = std::string::npos;
-            break;
-        }
-        buffer.append(chunk, got);
-    }
-    if (buffer.empty()) {
-        return false;  // it only checked the port, or closed its kept connection
-    }
-    Request request;
-    request.peer = peer;
-    if (headEnd != std::string::npos) {
-        request.head = buffer.substr(0, headEnd + 4);
-    }
-    bool ok = headEnd != std::string::npos && parseHead(buffer.substr(0, headEnd + 2), request);
-    Response response;
-    // Only a request whose body was read whole leaves the connection where the next
-    // request starts.
-    bool bodyRead = false;
-    size_t length = 0;
-    if (ok) {
-        const auto lengthHeader = request.headers.find("Content-Length");
-        const std::string lengthText =
-            lengthHeader == request.headers.end() ? "0" : lengthHeader->second;
-        const bool lengthReads = !lengthText.empty() && lengthText.size() <= 18 &&
-                                 std::all_of(lengthText.begin(), lengthText.end(), [](char c) {
-                                     return std::isdigit(static_cast<unsigned char>(c));
-                                 });
-        length = lengthReads ? std::strtoull(lengthText.c_str(), nullptr, 10) : 0;
-        if (!lengthReads) {
-            response.status = 400;
-            response.body = "Error: the request's length does not read";
-        } else if (length > limits_.maxBodyBytes) {
-            response.status = 413;
-            response.body = "Error: the request is larger than " +
-                            std::to_string(limits_.maxBodyBytes / (1024 * 1024)) + " MB";
-        } else if (length > 0 && bodyReaders_.fetch_add(1) >= limits_.maxBodyConnections) {
-            --bodyReaders_;
-            response.status = 503;
-            response.headers["Retry-After"] = "10";
-            response.body = "Error: too many uploads at once; try again shortly";
-        } else {
-            const bool withBody = length > 0;
-            const auto expect = request.headers.find("Expect");
-            if (expect != request.headers.end() && expect->second == "100-continue") {
-                const std::string proceed = "HTTP/1.1 100 Continue\r\n\r\n";
-                stream.sendAll(proceed.data(), proceed.size());
-            }
-            const BodyRead read = readBody(stream, buffer, headEnd, request);
-            if (withBody) {
-                --bodyReaders_;  // its share is for reading; the answer is quick
-            }
-            switch (read) {
-                case BodyRead::Whole:
-                    bodyRead = true;
-                    response = handler_(request);
-                    break;
-                case BodyRead::CutShort:
-                    response.status = 400;
-                    response.body = "Error: the request was cut short";
-                    break;
-                case BodyRead::NotStored:
-                    response.status = 500;
-                    response.body = "Error: the request could not be stored";
-                    break;
-            }
-        }
-    } else {
-        response.status = 400;
-        response.body = "malformed request";
-    }
-    if (logger_) {
-        logger_(request, response);
-    }
-    for (int waited = 0; waited < response.stallSeconds * 10 && !stopping_; ++waited) {
-        ::usleep(100 * 1000);
-    }
-    if (!response.tunnelTo.empty()) {
-        tunnel(stream, response.tunnelTo);
-        return false;
-    }
-    // A body in chunks is not read here: the connection ends after its answer.
-    const bool keep = mayKeep && bodyRead && response.raw.empty() &&
-                      request.headers.count("Transfer-Encoding") == 0 &&
-                      response.dropAfterBytes < 0 && wantsKeepAlive(request) && !stopping_;
-    if (keep) {
-        buffer.erase(0, std::min(buffer.size(), headEnd + 4 + length));
-    }
-    if (!response.bodyFile.empty()) {
-        return sendFile(stream, response, keep) && keep;
-    }
-    std::string bytes = response.raw.empty() ? serialize(response, keep) : response.raw;
-    if (response.dropAfterBytes >= 0 &&
-        static_cast<size_t>(response.dropAfterBytes) < bytes.size()) {
-        bytes.resize(static_cast<size_t>(response.dropAfterBytes));
-    }
-    return stream.sendAll(bytes.data(), bytes.size()) && keep;
-}
-
-void HttpServer::tunnel(Stream& client, const std::string& authority) {
-    const int upstream = connectTo(authority, 10);
-    if (upstream < 0) {
-        Response failed;
-        failed.status = 502;
-        failed.body = "Bad Gateway: cannot reach " + authority;
-        const std::string bytes = serialize(failed);
-        client.sendAll(bytes.data(), bytes.size());
-        return;
-    }
-    const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-    if (client.sendAll(established.data(), established.size())) {
-        // Bytes both ways until either side closes, stays quiet for the read limit, or
-        // the server stops.
-        char piece[16 * 1024];
-        for (;;) {
-            pollfd both[2] = {{client.fd(), POLLIN, 0}, {upstream, POLLIN, 0}};
-            const int ready = ::poll(both, 2, limits_.readTimeoutMs);
-            if (ready <= 0 || stopping_) {
-                break;
-            }
-            const bool fromClient = (both[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-            const int from = fromClient ? client.fd() : upstream;
-            const int to = fromClient ? upstream : client.fd();
-            const ssize_t got = ::recv(from, piece, sizeof piece, 0);
-            if (got <= 0) {
-                break;
-            }
-            size_t sent = 0;
-            while (sent < static_cast<size_t>(got)) {
-                const ssize_t n =
-                    ::send(to, piece + sent, static_cast<size_t>(got) - sent, MSG_NOSIGNAL);
-                if (n <= 0) {
-                    break;
-                }
-                sent += static_cast<size_t>(n);
-            }
-            if (sent < static_cast<size_t>(got)) {
-                break;
-            }
-        }
-    }
-    ::close(upstream);
-}
-
-void HttpServer::closeConnection(int fd) {
-    // Off the list and closed in one step under the lock: stop() shuts down only what
-    // is listed, and a number closed while still listed could be handed to another
-    // descriptor of the process (a client's socket, a database file) meanwhile.
-    std::lock_guard<std::mutex> lock(connectionsMutex_);
-    openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-    ::close(fd);
-    connectionsDone_.notify_all();
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
 }
 
 }  // namespace labd

@@ -9,13 +9,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-namespace labd {
+struct MHD_Daemon;
 
-class ServerTls;
-class Stream;
+namespace labd {
 
 // Header names compare without letter case.
 struct CaseInsensitiveLess {
@@ -25,7 +23,7 @@ using Headers = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 struct Request {
     std::string method;
-    std::string target;  // as sent: origin form "/p?q" or absolute form "http://h/p?q"
+    std::string target;  // as sent: origin form "/p?q" (or absolute form "http://h/p?q")
     std::string version;
     Headers headers;
     // The whole body as announced by Content-Length (a request cut short never reaches
@@ -34,7 +32,9 @@ struct Request {
     std::string_view body;
     std::shared_ptr<const void> bodyStorage;
     std::string peer;  // address of the client
-    std::string head;  // the request line and headers as received, with their CR LF
+    // The request line and headers as received (each header once, in their order), with
+    // their CR LF.
+    std::string head;
 
     // The path and query of the target, whichever form it came in.
     std::string originTarget() const;
@@ -53,29 +53,26 @@ struct Response {
     // copy of it is held in memory. A file that cannot be read is a 404.
     std::string bodyFile;
     // Faults on purpose, for the client's tests: wait before answering, or close the
-    // connection after this many bytes of the response.
+    // connection after about this many bytes of the response (one that would end within
+    // the head closes the connection without an answer).
     int stallSeconds = 0;
     int64_t dropAfterBytes = -1;
-    // Relay a prepared raw response instead (a forwarded request's answer).
-    std::string raw;
-    // A proxy's tunnel: "host:port" that the connection is joined to, byte for byte,
-    // after "200 Connection established" (an answer to CONNECT).
-    std::string tunnelTo;
 };
 
 // Limits of what a client may make the server hold.
 struct ServerLimits {
     // Connections served at once; more wait in the listen backlog.
     int maxConnections = 64;
+    // Connections one client address may hold at once; more are refused at once, so that
+    // one address cannot take the room of everybody else.
+    int maxConnectionsPerAddress = 16;
     // The largest body: a print's JPEG is a few megabytes, 64 MB is far beyond.
     size_t maxBodyBytes = 64 * 1024 * 1024;
-    // The request line and headers must arrive within this; each read of the body
-    // must bring bytes within readTimeoutMs, and the whole body within bodySeconds plus
-    // a second for every bodyBytesPerSecond.
-    int headSeconds = 20;
+    // A new connection must finish its TLS handshake and its request's head within
+    // firstSeconds of quiet at a time, the handshake within firstSeconds in all.
+    int firstSeconds = 10;
+    // Within a request, the client must send something every readTimeoutMs.
     int readTimeoutMs = 30000;
-    int bodySeconds = 60;
-    size_t bodyBytesPerSecond = 16 * 1024;
     // Once the head is in, a body must keep up this average rate after a grace: a
     // client trickling a few bytes a second is cut off in seconds, not hours.
     int bodyGraceSeconds = 10;
@@ -86,7 +83,8 @@ struct ServerLimits {
     int maxBodyConnections = 48;
     // A client may keep its connection for more requests (HTTP/1.1, or HTTP/1.0 with
     // "Connection: keep-alive"): this many at most, each next one starting within
-    // keepAliveSeconds.
+    // keepAliveSeconds; none is kept while the server is three quarters full, so that
+    // idle kept connections give their room to new clients.
     int maxRequestsPerConnection = 100;
     int keepAliveSeconds = 15;
     // Bodies larger than this go to an unnamed file in spoolDir (the system's temporary
@@ -95,11 +93,20 @@ struct ServerLimits {
     std::string spoolDir;
 };
 
-// A small HTTP/1.x server for labd, over TLS when given a certificate: one thread per
-// connection, at most maxConnections at once, connections kept for further requests
-// within the limits. It is written for
-// byte-level control (stalls, dropped connections, proxy requests in absolute form, multipart
-// bodies of any layout), which general-purpose server libraries hide.
+// Who may be served: a user and password asked for in one scheme, "Basic" or "Digest"
+// (MD5, qop=auth: its nonces expire, a nonce's count must grow and the uri it names
+// must be the request's, so a captured header is good for nothing else).
+struct ServerAuth {
+    std::string credentials;  // "user:password"; empty: anyone
+    std::string scheme = "Basic";
+    std::string realm = "labd";
+};
+
+// labd's HTTP/1.1 server on libmicrohttpd: event-driven (a slow client holds no thread),
+// over TLS through GnuTLS when given a certificate (TLS 1.3, and TLS 1.2 with ECDHE and
+// AEAD suites only; Strict-Transport-Security on every answer), within the limits
+// above. Each request's handler runs on a thread of its own while its connection waits,
+// so that a handler that waits (a test's hook, a stall) holds up no other client.
 class HttpServer {
 public:
     using Handler = std::function<Response(const Request&)>;
@@ -110,49 +117,44 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds to the address and port (0: any free port) and starts serving on a thread
-    // of its own; beforeServing is told the port first. False with errorString() when
-    // the address cannot be bound.
+    // Binds to the address and port (0: any free port) and starts serving; beforeServing
+    // is told the port. False with errorString() when the address cannot be bound.
     bool start(const std::string& address, int port,
                const std::function<void(int port)>& beforeServing = {});
     // Serves HTTPS with this certificate chain and key (PEM), before start(). False
     // with errorString() when they do not load.
     bool useTls(const std::string& certificateFile, const std::string& keyFile);
-    // Stops accepting, waits for the connections being served, and returns.
+    // Asks every request for these credentials, before start().
+    void useAuth(ServerAuth auth) { auth_ = std::move(auth); }
+    // Stops accepting, lets the handlers running end, and returns.
     void stop();
     int port() const { return port_; }
     const std::string& errorString() const { return error_; }
     // Connections accepted since the start (a kept connection counts once).
     int connectionsAccepted() const { return connectionsAccepted_; }
 
+    // libmicrohttpd's callbacks reach the server through these.
+    struct Exchange;
+    struct Callbacks;
+
 private:
-    void acceptLoop();
-    void serve(int fd, std::string peer);
-    // One request and its answer on a connection; buffer holds what came after the
-    // previous request. True when the connection stays for the next one.
-    bool serveOne(Stream& stream, const std::string& peer, std::string& buffer, bool first,
-                  bool mayKeep);
-    void tunnel(Stream& client, const std::string& authority);
-    void closeConnection(int fd);
-
-    enum class BodyRead { Whole, CutShort, NotStored };
-    BodyRead readBody(Stream& stream, const std::string& buffer, size_t headEnd, Request& request);
-
     Handler handler_;
     Logger logger_;
     ServerLimits limits_;
-    int listenFd_ = -1;
+    ServerAuth auth_;
+    std::string certificate_, key_;
+    std::string nonceSeed_;
+    struct MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
     std::string error_;
     std::atomic<bool> stopping_{false};
-    std::thread acceptThread_;
-    // Connections are served on detached threads; stop() waits until none is left.
-    std::mutex connectionsMutex_;
-    std::condition_variable connectionsDone_;
-    std::vector<int> openFds_;
-    std::atomic<int> bodyReaders_{0};
+    std::atomic<int> openConnections_{0};
     std::atomic<int> connectionsAccepted_{0};
-    std::unique_ptr<ServerTls> tls_;
+    std::atomic<int> bodyReaders_{0};
+    // Handlers running on their threads; stop() waits until none is left.
+    std::mutex handlersMutex_;
+    std::condition_variable handlersDone_;
+    int handlersRunning_ = 0;
 };
 
 std::string reasonPhrase(int status);

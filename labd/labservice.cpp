@@ -1,10 +1,7 @@
 #include "labd/labservice.h"
 
 #include <iconv.h>
-#include <netdb.h>
-#include <poll.h>
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +22,6 @@
 
 // libjpeg needs <cstdio> before it.
 #include <jpeglib.h>
-#include <openssl/evp.h>
 
 #include "labd/banner.h"
 #include "labd/default_formats.h"
@@ -235,53 +231,6 @@ bool readFile(const fs::path& path, std::string& out) {
 
 }  // namespace
 
-std::map<std::string, std::string> digestParameters(const std::string& header) {
-    std::map<std::string, std::string> parameters;
-    size_t at = 0;
-    while (at < header.size()) {
-        while (at < header.size() && (header[at] == ' ' || header[at] == ',')) {
-            ++at;
-        }
-        const size_t equals = header.find('=', at);
-        if (equals == std::string::npos) {
-            break;
-        }
-        std::string name = header.substr(at, equals - at);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        std::string value;
-        at = equals + 1;
-        if (at < header.size() && header[at] == '"') {
-            for (++at; at < header.size() && header[at] != '"'; ++at) {
-                if (header[at] == '\\' && at + 1 < header.size()) {
-                    ++at;
-                }
-                value += header[at];
-            }
-            ++at;
-        } else {
-            const size_t end = header.find(',', at);
-            value = header.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            at = end == std::string::npos ? header.size() : end;
-        }
-        parameters[name] = value;
-    }
-    return parameters;
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
 std::string base64Encode(const std::string& bytes) {
     static constexpr char kTable[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -372,21 +321,7 @@ std::optional<FixedAnswer> parseFixedAnswer(const std::string& text) {
     return std::nullopt;
 }
 
-LabService::LabService(ServiceOptions options) : options_(std::move(options)) {
-    // The Digest challenge's nonce: fresh for each run of the service.
-    unsigned char random[16] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        std::random_device device;
-        for (unsigned char& byte : random) {
-            byte = static_cast<unsigned char>(device());
-        }
-    }
-    for (const unsigned char byte : random) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        nonce_ += pair;
-    }
-}
+LabService::LabService(ServiceOptions options) : options_(std::move(options)) {}
 
 bool LabService::open(std::string* error) {
     std::error_code ec;
@@ -439,79 +374,7 @@ Response LabService::handle(const Request& request) {
     return response;
 }
 
-bool LabService::authorized(const Request& request, const char* header,
-                            const std::string& credentials, const std::string& realm) const {
-    const auto given = request.headers.find(header);
-    if (given == request.headers.end()) {
-        return false;
-    }
-    if (options_.authScheme != "Digest") {
-        return given->second == "Basic " + base64Encode(credentials);
-    }
-    if (given->second.rfind("Digest ", 0) != 0) {
-        return false;
-    }
-    const size_t colon = credentials.find(':');
-    const std::string user = credentials.substr(0, colon);
-    const std::string password = colon == std::string::npos ? "" : credentials.substr(colon + 1);
-    std::map<std::string, std::string> p = digestParameters(given->second.substr(7));
-    if (p["username"] != user || p["realm"] != realm || p["nonce"] != nonce_) {
-        return false;
-    }
-    const std::string ha1 = md5Hex(user + ":" + realm + ":" + password);
-    const std::string ha2 = md5Hex(request.method + ":" + p["uri"]);
-    const std::string expected = p.count("qop") > 0
-                                     ? md5Hex(ha1 + ":" + nonce_ + ":" + p["nc"] + ":" +
-                                              p["cnonce"] + ":" + p["qop"] + ":" + ha2)
-                                     : md5Hex(ha1 + ":" + nonce_ + ":" + ha2);
-    return p["response"] == expected;
-}
-
-std::string LabService::challenge(const std::string& realm) const {
-    if (options_.authScheme != "Digest") {
-        return "Basic realm=\"" + realm + "\"";
-    }
-    return "Digest realm=\"" + realm + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce_ + "\"";
-}
-
 Response LabService::route(const Request& request) {
-    if (!options_.proxyCredentials.empty() &&
-        !authorized(request, "Proxy-Authorization", options_.proxyCredentials, "labd proxy")) {
-        Response r = page("407 Proxy Authentication Required",
-                          "<h1>Proxy Authentication Required</h1><p>This proxy wants a user "
-                          "name and password.</p>");
-        r.status = 407;
-        r.headers["Proxy-Authenticate"] = challenge("labd proxy");
-        return r;
-    }
-    if (request.method == "CONNECT") {
-        if (options_.proxyCredentials.empty()) {
-            return text(403, "Forbidden: labd tunnels only when started with --proxy-auth");
-        }
-        Response tunnel;
-        tunnel.tunnelTo = request.target;
-        return tunnel;
-    }
-    const std::string authority = request.absoluteAuthority();
-    if (!authority.empty()) {
-        const std::string own = ":" + std::to_string(ownPort_.load());
-        const bool mine = authority == "127.0.0.1" + own || authority == "localhost" + own;
-        if (!mine) {
-            if (options_.proxyCredentials.empty()) {
-                return text(403,
-                            "Forbidden: labd forwards requests only when started with "
-                            "--proxy-auth");
-            }
-            return forward(request);
-        }
-    }
-    if (!options_.serverCredentials.empty() &&
-        !authorized(request, "Authorization", options_.serverCredentials, "labd")) {
-        Response r = page("401 Unauthorized", "<h1>Unauthorized</h1>");
-        r.status = 401;
-        r.headers["WWW-Authenticate"] = challenge("labd");
-        return r;
-    }
     const std::string path = request.path();
     const auto query = request.query();
     const auto value = [&](const char* name) {
@@ -783,95 +646,6 @@ Response LabService::frontPage() {
         "Фотолаборатория",
         "<h1>Фотолаборатория</h1><p><img alt=\"\" src=\"/banner.gif\" style=\"max-width:100%\"></p>"
         "<p>Печать фотографий форматов от 9x13 до 30x45 на матовой и глянцевой бумаге.</p>");
-}
-
-Response LabService::forward(const Request& request) {
-    const std::string authority = request.absoluteAuthority();
-    const size_t colon = authority.rfind(':');
-    const std::string host = authority.substr(0, colon);
-    const std::string port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
-        return text(502, "Bad Gateway: unknown host " + host);
-    }
-    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(options_.forwardTotalSeconds);
-    // Waits for the upstream in short steps, so that a stop or the deadline ends it.
-    const auto wait = [&](short events, int seconds) {
-        const auto until =
-            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
-        while (!stopping_ && std::chrono::steady_clock::now() < until) {
-            pollfd p{fd, events, 0};
-            const int ready = ::poll(&p, 1, 200);
-            if (ready != 0) {
-                return ready > 0;
-            }
-        }
-        return false;
-    };
-    bool connected = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
-    if (!connected && fd >= 0 && errno == EINPROGRESS &&
-        wait(POLLOUT, options_.forwardConnectSeconds)) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-    freeaddrinfo(found);
-    const auto fail = [&](int status, const std::string& why) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return text(status, why + " " + authority);
-    };
-    if (!connected) {
-        return fail(502, "Bad Gateway: cannot reach");
-    }
-    std::string out = request.method + " " + request.originTarget() + " HTTP/1.0\r\n";
-    for (const auto& [name, value] : request.headers) {
-        const std::string lowered = lowerAscii(name);
-        if (lowered.rfind("proxy-", 0) != 0 && lowered != "connection") {
-            out += name + ": " + value + "\r\n";
-        }
-    }
-    out += "Connection: close\r\n\r\n";
-    out += request.body;
-    for (size_t sent = 0; sent < out.size();) {
-        if (!wait(POLLOUT, options_.forwardReadSeconds)) {
-            return fail(504, "Gateway Timeout: no room at");
-        }
-        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0 && errno != EAGAIN && errno != EINTR) {
-            return fail(502, "Bad Gateway: cannot send to");
-        }
-        sent += n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    Response r;
-    char buffer[65536];
-    for (;;) {
-        if (!wait(POLLIN, options_.forwardReadSeconds)) {
-            return fail(504, "Gateway Timeout: no answer in time from");
-        }
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        if (r.raw.size() + static_cast<size_t>(got) > options_.forwardMaxBytes) {
-            return fail(502, "Bad Gateway: the answer is too large from");
-        }
-        r.raw.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    if (r.raw.empty()) {
-        return text(502, "Bad Gateway: no answer from " + authority);
-    }
-    return r;
 }
 
 }  // namespace labd

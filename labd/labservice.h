@@ -30,10 +30,9 @@ const std::string& defaultFormatsText();
 struct ServiceOptions {
     std::string dataDir;
     // Faults and demands for testing clients; all off by default.
-    std::string proxyCredentials;   // "user:password": answer 407 until they come
-    std::string serverCredentials;  // "user:password": answer 401 until they come
-    // How both ask for them: "Basic", or "Digest" (MD5, qop=auth), which never lets a
-    // password cross the line and refuses Basic.
+    // "user:password": answer 401 until they come (the server asks: see ServerAuth),
+    // in the scheme named, "Basic" or "Digest".
+    std::string serverCredentials;
     std::string authScheme = "Basic";
     std::map<std::string, std::pair<int, std::string>> fixedAnswers;  // path -> status, body
     int stallSeconds = 0;
@@ -45,12 +44,6 @@ struct ServiceOptions {
     // A folder where every upload with a body is written as received (request line,
     // headers, body), one file a request: upload-1.http, upload-2.http, ...
     std::string recordDir;
-    // Limits of a forwarded request (only with proxyCredentials): the connection, each
-    // read, the whole exchange, and the answer's size.
-    int forwardConnectSeconds = 10;
-    int forwardReadSeconds = 30;
-    int forwardTotalSeconds = 120;
-    size_t forwardMaxBytes = 16 * 1024 * 1024;
     // For tests in one process: called with each upload's FileNumber once its form
     // reads, on the connection's thread (it may wait there); a text returned is the
     // answer instead of storing the photo.
@@ -81,12 +74,10 @@ public:
     // catalogue there when the folder has none).
     bool open(std::string* error);
     Response handle(const Request& request);
-    // Ends what may wait on others (a forwarded request) at once: called before the
-    // server stops, so that the stop never waits on an upstream.
+    // Ends what may wait at once: called before the server stops.
     void stop() { stopping_ = true; }
-    // The port this service itself listens on: absolute-form requests for it are
-    // served here, others are forwarded.
-    void setOwnPort(int port) { ownPort_ = port; }
+    // What the server asks of every request before this service sees it.
+    ServerAuth auth() const { return {options_.serverCredentials, options_.authScheme, "labd"}; }
 
     Store& store() { return store_; }
     // How many requests this service has had for a step of index.php ("banner.gif" for
@@ -101,15 +92,9 @@ private:
     bool sessionAllowed(const std::string& peer);
     Response upload(const Request& request);
     Response sessionPage(const std::string& key);
-    // Whether the header carries the credentials in the scheme asked, and the
-    // challenge that asks for them.
-    bool authorized(const Request& request, const char* header, const std::string& credentials,
-                    const std::string& realm) const;
-    std::string challenge(const std::string& realm) const;
     Response placeOrder(const std::string& key);
     Response photo(const std::string& key, const std::string& fileNumber);
     Response frontPage();
-    Response forward(const Request& request);
     // The uploads' price in kopecks (cost times count, exact in 64 bits); nothing when
     // it would not fit in them.
     std::optional<int64_t> total(const std::vector<Upload>& uploads) const;
@@ -124,16 +109,10 @@ private:
     std::atomic<int> recorded_{0};
     std::mutex countsMutex_;
     std::map<std::string, int> requestsByStep_;
-    std::atomic<int> ownPort_{0};
     std::atomic<bool> stopping_{false};
-    std::string nonce_;
 };
 
 std::string base64Encode(const std::string& bytes);
-// The parameters of a Digest authorization header (names lower case, quotes taken off).
-std::map<std::string, std::string> digestParameters(const std::string& header);
-// The lower-case hexadecimal MD5 of the text.
-std::string md5Hex(const std::string& text);
 std::string windows1251ToUtf8(const std::string& bytes);
 
 }  // namespace labd

@@ -17,10 +17,11 @@ void usage() {
                  "            [--sessions-per-minute N]  new sessions per client address\n"
                  "                                       a minute (default 120; 0: no bound)\n"
                  "  test switches (all off by default):\n"
-                 "  --proxy-auth USER:PASSWORD   answer 407 until these proxy credentials come;\n"
-                 "                               then serve as a forward proxy\n"
+
                  "  --server-auth USER:PASSWORD  answer 401 until these credentials come\n"
-                 "  --auth-scheme Basic|Digest   how both ask for credentials (Basic)\n"
+                 "  --auth-scheme Basic|Digest   how it asks for them (Basic)\n"
+                 "  --per-address N              connections one client address may hold at\n"
+                 "                               once (16); more are refused\n"
                  "  --tls-cert FILE --tls-key FILE  serve HTTPS with this certificate chain\n"
                  "                               and key (PEM files)\n"
                  "  --answer PATH=STATUS:BODY    answer PATH (path, or path and query) so\n"
@@ -44,6 +45,7 @@ std::string timestamp() {
 
 int main(int argc, char** argv) {
     labd::ServiceOptions options;
+    labd::ServerLimits limits;
     std::string host = "127.0.0.1";
     int port = -1;
     std::string certificateFile;
@@ -67,8 +69,6 @@ int main(int argc, char** argv) {
             options.dataDir = value;
         } else if (arg == "--host") {
             host = value;
-        } else if (arg == "--proxy-auth") {
-            options.proxyCredentials = value;
         } else if (arg == "--server-auth") {
             options.serverCredentials = value;
         } else if (arg == "--auth-scheme") {
@@ -77,6 +77,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.authScheme = value;
+        } else if (arg == "--per-address") {
+            limits.maxConnectionsPerAddress = std::atoi(value.c_str());
+            if (limits.maxConnectionsPerAddress < 1) {
+                usage();
+                return 2;
+            }
         } else if (arg == "--tls-cert") {
             certificateFile = value;
         } else if (arg == "--tls-key") {
@@ -126,7 +132,6 @@ int main(int argc, char** argv) {
         std::cerr << "labd: " << error << "\n";
         return 1;
     }
-    labd::ServerLimits limits;
     limits.spoolDir = options.dataDir;  // large uploads stream to the lab's own disk
     labd::HttpServer server([&](const labd::Request& r) { return service.handle(r); },
                             [](const labd::Request& r, const labd::Response& response) {
@@ -141,8 +146,8 @@ int main(int argc, char** argv) {
         std::cerr << "labd: " << server.errorString() << "\n";
         return 1;
     }
-    // The service knows its own port before the first request comes.
-    if (!server.start(host, port, [&](int bound) { service.setOwnPort(bound); })) {
+    server.useAuth(service.auth());
+    if (!server.start(host, port)) {
         std::cerr << "labd: cannot listen on " << host << ":" << port << ": "
                   << server.errorString() << "\n";
         return 1;

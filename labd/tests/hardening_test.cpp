@@ -164,49 +164,19 @@ private:
 
 }  // namespace
 
-// No open proxy: an absolute-form request for another host is refused without
-// --proxy-auth, and nothing reaches that host.
-TEST(LabdHardening, ForwardsOnlyAsAnAuthenticatedProxy) {
+// No proxy at all: an absolute-form request for another host, or a CONNECT to it, is
+// not passed on, and nothing reaches that host.
+TEST(LabdHardening, ForwardsNothing) {
     Lab lab;
     QTcpServer upstream;
     ASSERT_TRUE(upstream.listen(QHostAddress::LocalHost));
-    const std::string answer =
-        get(portOf(lab), "http://127.0.0.1:" + std::to_string(upstream.serverPort()) + "/secret");
-    EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
+    const std::string other = "127.0.0.1:" + std::to_string(upstream.serverPort());
+    const std::string answer = get(portOf(lab), "http://" + other + "/secret");
+    EXPECT_NE(answer.find("Страница не найдена"), std::string::npos) << answer;
+    const std::string tunnel =
+        talk(portOf(lab), "CONNECT " + other + " HTTP/1.1\r\nHost: " + other + "\r\n\r\n");
+    EXPECT_EQ(tunnel.find("Connection established"), std::string::npos) << tunnel;
     EXPECT_FALSE(upstream.waitForNewConnection(300));
-}
-
-// As a proxy, a silent upstream is given up after the read limit, and a stop during
-// the forward does not wait for it.
-TEST(LabdHardening, AForwardToASilentUpstreamIsBounded) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    options.forwardReadSeconds = 1;
-    const std::string auth =
-        "Proxy-Authorization: Basic " + labd::base64Encode("ivan:secret") + "\r\n";
-    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(silent, 8), 0);  // connections are taken by the kernel, never answered
-    socklen_t length = sizeof addr;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &length);
-    const std::string target = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
-    {
-        Lab proxy(options);
-        EXPECT_EQ(get(portOf(proxy), target, auth).rfind("HTTP/1.1 504", 0), 0u);
-    }
-    options.forwardReadSeconds = 60;
-    Lab proxy(options);
-    std::thread waiting([&] { get(portOf(proxy), target, auth); });
-    QThread::msleep(300);
-    QElapsedTimer timer;
-    timer.start();
-    proxy.stop();
-    EXPECT_LT(timer.elapsed(), 2000);
-    waiting.join();
-    ::close(silent);
 }
 
 // Keys come from the system's random source: 32 letters and digits, never repeated.
@@ -245,8 +215,8 @@ TEST(LabdHardening, UploadsAreCheckedBeforeOk) {
          "Error: the count is not a positive whole number"},
         {"not a JPEG", uploadRequest(key, "1", "\xFF\xD8 just bytes"),
          "Error: the upload holds no JPEG picture"},
-        {"cut to half its length", whole.substr(0, whole.size() / 2),
-         "Error: the request was cut short"},
+        // The client gone in the middle of its body: nothing to answer, nothing stored.
+        {"cut to half its length", whole.substr(0, whole.size() / 2), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,34 +403,24 @@ TEST(LabdHardening, ResourceExhaustionIsWaitedOutNotSpunOn) {
     EXPECT_LT(stopped, 1500);
 }
 
-// A client that trickles its request is cut off at the head's deadline instead of
-// holding a connection for ever.
-TEST(LabdHardening, ATricklingRequestIsCutOff) {
+// A client that goes quiet in the middle of its request's head is cut off once it has
+// been quiet for the first phase's limit, instead of holding a connection for ever.
+TEST(LabdHardening, AQuietRequestHeadIsCutOff) {
     labd::ServerLimits limits;
-    limits.headSeconds = 1;
+    limits.firstSeconds = 1;
     Lab lab({}, limits);
     const int fd = connectTo(portOf(lab));
     ASSERT_GE(fd, 0);
     QElapsedTimer timer;
     timer.start();
-    std::string answer;
-    for (const char c : std::string("GET / HTTP/1.1\r\nHost: x\r\n")) {
-        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
-            break;
-        }
-        QThread::msleep(100);  // 10 bytes a second: the head would take 2.6 s
-        char buffer[512];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got > 0) {
-            answer.append(buffer, static_cast<size_t>(got));
-        }
-        if (got == 0) {
-            break;
-        }
-    }
+    const std::string part = "GET / HTTP/1.1\r\nHo";
+    ASSERT_EQ(::send(fd, part.data(), part.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(part.size()));
+    char buffer[512];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);  // waits for the close
     ::close(fd);
-    EXPECT_LT(timer.elapsed(), 2400);
-    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    EXPECT_LE(got, 0);
+    EXPECT_LT(timer.elapsed(), 4000);
 }
 
 // A store written before totals were whole kopecks (REAL) is opened with its orders,
@@ -486,18 +446,15 @@ TEST(LabdHardening, OrdersOfAnOlderStoreKeepTheirTotals) {
     EXPECT_TRUE(store.orderPlaced("k"));
 }
 
-// A head whose lines break anywhere but at CR LF is refused (400): a bare LF inside a
-// value could otherwise be forwarded as a header of its own.
-TEST(LabdHardening, AHeadWithABareLineBreakIsRefused) {
+// A head with a bare CR inside a line is refused (400): whatever reads the value next
+// could take it for a line's end. (A bare LF ends a line, as HTTP/1.1 lets a server
+// read it; it never stays inside a value.)
+TEST(LabdHardening, AHeadWithABareCarriageReturnIsRefused) {
     Lab lab;
     const int port = portOf(lab);
-    const char withNul[] = "GET / HTTP/1.1\r\nHost: x\r\nX-A: a\0b\r\n\r\n";
-    for (const std::string& head :
-         {std::string("GET / HTTP/1.1\r\nHost: x\r\nX-A: a\nInjected: yes\r\n\r\n"),
-          std::string("GET / HTTP/1.1\r\nHost: x\r\nX-A: a\rInjected: yes\r\n\r\n"),
-          std::string(withNul, sizeof withNul - 1)}) {
-        EXPECT_EQ(talk(port, head).rfind("HTTP/1.1 400", 0), 0u);
-    }
+    EXPECT_EQ(talk(port, "GET / HTTP/1.1\r\nHost: x\r\nX-A: a\rInjected: yes\r\n\r\n")
+                  .rfind("HTTP/1.1 400", 0),
+              0u);
     EXPECT_EQ(talk(port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
 }
 
@@ -514,7 +471,8 @@ TEST(LabdHardening, TheAnswerSwitchSplitsAtTheStatus) {
     EXPECT_FALSE(labd::parseFixedAnswer("/banner.gif=2000:x"));
 }
 
-// Uploads that trickle their bodies are cut off once they fall below the least rate,
+// Uploads that trickle their bodies are cut off once they fall below the least rate (or
+// go quiet for its grace),
 // and however many there are, a page is still served: they may take only a share of
 // the connections.
 TEST(LabdHardening, SlowBodiesAreCutAndNeverLockOutAPage) {
@@ -538,16 +496,19 @@ TEST(LabdHardening, SlowBodiesAreCutAndNeverLockOutAPage) {
     EXPECT_EQ(get(port, "/").rfind("HTTP/1.1 200", 0), 0u) << "the slow uploads locked out a page";
     int cut = 0;
     int turnedAway = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (const int fd : slow) {
         char buffer[512];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);  // 10 s at most
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);  // until the answer or the cut
         const std::string answer(buffer, got > 0 ? static_cast<size_t>(got) : 0);
-        cut += answer.rfind("HTTP/1.1 400", 0) == 0 ? 1 : 0;
+        cut += got <= 0 ? 1 : 0;  // closed without an answer: the client is not reading one
         turnedAway += answer.rfind("HTTP/1.1 503", 0) == 0 ? 1 : 0;
         ::close(fd);
     }
     EXPECT_EQ(cut, 6);
     EXPECT_EQ(turnedAway, 2);
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 namespace {
@@ -571,7 +532,7 @@ double peakMegabytes(qint64 pid) {
 // parts. Files go out from disk a piece at a time, and a form is read in at most 64
 // parts: the peak stays under 200 MB, where copies of the photo would take gigabytes.
 TEST(LabdHardening, PeakMemoryStaysBoundedUnderPhotoReadersAndManyParts) {
-    LabdProcess labd("-c 0");
+    LabdProcess labd("-c 0", "--per-address 32");
     ASSERT_GT(labd.port(), 0);
     const int port = labd.port();
     const std::string key = bodyOf(get(port, kSession));

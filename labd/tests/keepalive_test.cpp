@@ -68,8 +68,8 @@ std::string get(const std::string& version, const std::string& connection = {}) 
 }  // namespace
 
 // Kept connections: HTTP/1.1 unless the client says close, HTTP/1.0 only when it says
-// keep-alive; each answer says which, and a connection counts once however many
-// requests it carries, two sent at once included.
+// keep-alive; an answer that ends its connection says so, and a connection counts once
+// however many requests it carries, two sent at once included.
 TEST(LabdKeptConnections, FollowWhatTheClientAsks) {
     labd::testing::Lab lab;
     ASSERT_TRUE(lab.ok());
@@ -81,10 +81,10 @@ TEST(LabdKeptConnections, FollowWhatTheClientAsks) {
         for (int i = 0; i < 2; ++i) {
             const std::string answer = c.answer();
             EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << i;
-            EXPECT_NE(answer.find("Connection: keep-alive"), std::string::npos) << i;
+            EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << i;
         }
         c.send(get("HTTP/1.0", "Keep-Alive"));
-        EXPECT_NE(c.answer().find("Connection: keep-alive"), std::string::npos);
+        EXPECT_NE(c.answer().find("Connection: Keep-Alive"), std::string::npos);
         c.send(get("HTTP/1.0"));
         EXPECT_NE(c.answer().find("Connection: close"), std::string::npos);
         EXPECT_TRUE(c.closedByServer());
@@ -110,15 +110,13 @@ TEST(LabdKeptConnections, AreBoundedInRequestsAndIdleTime) {
         Connection c(port);
         for (int i = 0; i < 3; ++i) {
             c.send(get("HTTP/1.1"));
-            EXPECT_NE(c.answer().find(i < 2 ? "Connection: keep-alive" : "Connection: close"),
-                      std::string::npos)
-                << i;
+            EXPECT_EQ(c.answer().find("Connection: close") != std::string::npos, i == 2) << i;
         }
         EXPECT_TRUE(c.closedByServer());
     }
     Connection idle(port);
     idle.send(get("HTTP/1.1"));
-    EXPECT_NE(idle.answer().find("Connection: keep-alive"), std::string::npos);
+    EXPECT_EQ(idle.answer().find("Connection: close"), std::string::npos);
     QElapsedTimer waited;
     waited.start();
     EXPECT_TRUE(idle.closedByServer());

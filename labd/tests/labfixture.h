@@ -37,8 +37,8 @@ public:
             ok_ = ok_ && server_->useTls(tls.certificateFile, tls.keyFile);
             scheme_ = "https://";
         }
-        ok_ = ok_ &&
-              server_->start("127.0.0.1", port, [this](int own) { service_->setOwnPort(own); });
+        server_->useAuth(service_->auth());
+        ok_ = ok_ && server_->start("127.0.0.1", port);
     }
     ~Lab() {
         service_->stop();

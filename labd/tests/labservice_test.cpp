@@ -193,28 +193,6 @@ TEST(Labd, ServesAnAnimatedBannerAndTheFrontPage) {
     EXPECT_EQ(fetch({lab.url("/")}).status, 200);
 }
 
-TEST(Labd, DemandsProxyCredentialsThenForwards) {
-    labd::ServiceOptions options;
-    options.proxyCredentials = "ivan:secret";
-    Lab proxy(options);
-    Lab origin;
-    Call direct{origin.url(kFormats)};
-    direct.proxy = "http://" + proxy.address();
-    const Reply refused = fetch(direct);
-    EXPECT_EQ(refused.status, 407);
-    EXPECT_NE(refused.headers.find("Proxy-Authenticate: Basic"), std::string::npos);
-
-    direct.proxyCredentials = "ivan:secret";
-    const Reply forwarded = fetch(direct);
-    EXPECT_EQ(forwarded.status, 200);
-    EXPECT_EQ(forwarded.body.substr(3, 4), "9x13");
-
-    Call own{proxy.url(kSession)};
-    own.proxy = "http://" + proxy.address();
-    own.proxyCredentials = "ivan:secret";
-    EXPECT_EQ(fetch(own).body.size(), 32u);
-}
-
 TEST(Labd, DemandsServerCredentials) {
     labd::ServiceOptions options;
     options.serverCredentials = "anna:pw";
