@@ -30,14 +30,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string exchange(int port, const std::string& request) {
+// A connection to labd from client number c's own loopback address (127.0.0.2 to
+// 127.0.0.65): customers come from many addresses, and labd holds each to its share.
+int connectAs(int c, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(c % 64));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One request on a connection of its own, and the whole answer (the request says
+// "Connection: close").
+std::string exchange(int port, const std::string& request, int c = 0) {
+    const int fd = connectAs(c, port);
     std::string answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    if (fd >= 0) {
         for (size_t sent = 0; sent < request.size();) {
             const ssize_t n =
                 ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -51,8 +68,8 @@ std::string exchange(int port, const std::string& request) {
         while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
             answer.append(buffer, static_cast<size_t>(got));
         }
+        ::close(fd);
     }
-    ::close(fd);
     return answer;
 }
 
@@ -91,6 +108,7 @@ std::string uploadRequest(const std::string& key, const std::string& picture, in
     }
     b += d + "--";
     return "POST /index.php?option=com_photoprint&step=uploadprogs HTTP/1.1\r\nHost: x\r\n"
+           "Connection: close\r\n"
            "Content-Type: multipart/form-data; boundary=--RIRIDO-REZ-AVAZ\r\nContent-Length: " +
            std::to_string(b.size()) + "\r\n\r\n" + b;
 }
@@ -101,16 +119,13 @@ void resetPeak(pid_t pid) {
 }
 
 // A connection that has sent its request and reads nothing yet.
-int sentRequest(int port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(request.size())) {
-        ::close(fd);
+int sentRequest(int port, const std::string& request, int c) {
+    const int fd = connectAs(c, port);
+    if (fd < 0 || ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                      static_cast<ssize_t>(request.size())) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return -1;
     }
     return fd;
@@ -187,15 +202,17 @@ int main(int argc, char** argv) {
                     const std::string key =
                         body(exchange(port,
                                       "GET /index.php?option=com_photoprint&step=session "
-                                      "HTTP/1.1\r\nHost: x\r\n\r\n"));
+                                      "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                      c));
                     std::vector<double> mine;
                     while (Clock::now() < end) {
                         const auto start = Clock::now();
                         const std::string answer =
-                            uploads ? exchange(port, uploadRequest(key, picture, c))
+                            uploads ? exchange(port, uploadRequest(key, picture, c), c)
                                     : exchange(port,
                                                "GET /index.php?option=com_photoprint&step=format "
-                                               "HTTP/1.1\r\nHost: x\r\n\r\n");
+                                               "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                               c);
                         const bool good =
                             uploads ? body(answer) == "Ok" : answer.rfind("HTTP/1.1 200", 0) == 0;
                         if (!good) {
@@ -225,8 +242,9 @@ int main(int argc, char** argv) {
     // 64 readers of one 40 MB photo, all in flight at once, each reading 64 KB a
     // tenth of a second.
     {
-        const std::string key = body(exchange(
-            port, "GET /index.php?option=com_photoprint&step=session HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const std::string key = body(exchange(port,
+                                              "GET /index.php?option=com_photoprint&step=session "
+                                              "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
         std::string photo = megabytePicture();
         photo.insert(photo.size() - 2, std::string(39 * 1024 * 1024, '\x00'));
         exchange(port, uploadRequest(key, photo, 1));
@@ -234,9 +252,12 @@ int main(int argc, char** argv) {
         std::vector<std::thread> readers;
         std::atomic<long> whole{0};
         for (int r = 0; r < 64; ++r) {
-            readers.emplace_back([&] {
-                const int fd = sentRequest(
-                    port, "GET /photo?key=" + key + "&file=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+            readers.emplace_back([&, r] {
+                const int fd = sentRequest(port,
+                                           "GET /photo?key=" + key +
+                                               "&file=1 HTTP/1.1\r\nHost: x\r\nConnection: "
+                                               "close\r\n\r\n",
+                                           r);
                 std::vector<char> piece(64 * 1024);
                 size_t read = 0;
                 ssize_t got = 0;
@@ -265,12 +286,13 @@ int main(int argc, char** argv) {
         parts += "--b--";
         const std::string request =
             "POST /index.php?option=com_photoprint&step=uploadprogs HTTP/1.1\r\nHost: x\r\n"
-            "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+            "Connection: close\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+            "Content-Length: " +
             std::to_string(parts.size()) + "\r\n\r\n" + parts;
         resetPeak(labd);
         std::vector<std::thread> senders;
         for (int s = 0; s < 8; ++s) {
-            senders.emplace_back([&] { exchange(port, request); });
+            senders.emplace_back([&, s] { exchange(port, request, s); });
         }
         for (std::thread& t : senders) {
             t.join();

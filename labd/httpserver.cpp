@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -27,14 +28,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The head of a request and what it may hold.
-constexpr size_t kConnectionMemory = 128 * 1024;
+// What libmicrohttpd gives a connection for its buffers and a request's head (a head
+// past about half of it is refused). Up to 32 KB it is taken from the heap; larger
+// pools are mapped and unmapped for every connection, which took a third to two thirds
+// of the requests a second (64 KB and 256 KB).
+constexpr size_t kConnectionMemory = 32 * 1024;
 // TLS 1.3, and TLS 1.2 with ephemeral keys and AEAD ciphers alone: no RSA key exchange,
 // no CBC.
 constexpr const char* kTlsPriorities =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:"
     "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD";
 constexpr const char* kHsts = "max-age=31536000";
+// Connections kept for requests without a body however many uploads wait.
+constexpr int kRoomForPages = 16;
 // How long a Digest nonce is good for.
 constexpr unsigned kNonceSeconds = 300;
 
@@ -105,7 +111,7 @@ std::string readWhole(const std::string& path, std::string* error) {
 // One request on its way through: its head, its body as it comes, the handler's answer.
 // Made when the request line is in, ended when the exchange is complete.
 struct HttpServer::Exchange {
-    enum class Stage { Head, Body, Handling, Answering };
+    enum class Stage { Head, WaitingForBody, BodyGranted, Body, Handling, Answering };
     Stage stage = Stage::Head;
     Request request;
     Response response;
@@ -114,6 +120,7 @@ struct HttpServer::Exchange {
     std::shared_ptr<SpooledBody> spool;
     size_t expected = 0;  // the announced length; 0 for a body in chunks
     size_t received = 0;
+    bool chunked = false;
     bool readsBody = false;  // counted in bodyReaders_
     bool answered = false;   // the handler's answer (or the server's own) is queued
     bool notStored = false;  // the body could not be kept (a full disk): read and dropped
@@ -137,6 +144,9 @@ struct HttpServer::Callbacks {
     static MHD_Result body(HttpServer& s, MHD_Connection* c, Exchange& e, const char* data,
                            size_t* size);
     static MHD_Result dispatch(HttpServer& s, MHD_Connection* c, Exchange& e);
+    static MHD_Result startBody(HttpServer& s, MHD_Connection* c, Exchange& e);
+    // Gives up a body reader's share, to the first waiting when one is.
+    static void releaseBody(HttpServer& s, Exchange& e);
     static MHD_Result answer(HttpServer& s, MHD_Connection* c, Exchange& e);
     static MHD_Result queueAuthFailure(HttpServer& s, MHD_Connection* c, Exchange& e, bool stale);
     // Whether the request carries the credentials asked for; stale when a Digest
@@ -203,6 +213,13 @@ MHD_Result HttpServer::Callbacks::access(void* cls, MHD_Connection* connection, 
                 return body(s, connection, *e, data, dataSize);
             }
             return dispatch(s, connection, *e);
+        case Exchange::Stage::WaitingForBody:
+            if (s.stopping_) {
+                return MHD_NO;
+            }
+            return MHD_YES;  // resumed early: its turn has not come
+        case Exchange::Stage::BodyGranted:
+            return startBody(s, connection, *e);
         case Exchange::Stage::Handling:
             return MHD_YES;  // resumed early: the answer is not there yet
         case Exchange::Stage::Answering:
@@ -296,40 +313,78 @@ MHD_Result HttpServer::Callbacks::head(HttpServer& s, MHD_Connection* c, Exchang
     if (!authorized(s, c, &stale)) {
         return queueAuthFailure(s, c, e, stale);
     }
-    const bool withBody = e.expected > 0 || counts.chunked;
-    if (withBody) {
-        if (s.bodyReaders_.fetch_add(1) >= s.limits_.maxBodyConnections) {
-            --s.bodyReaders_;
+    e.chunked = counts.chunked;
+    if (e.expected == 0 && !e.chunked) {
+        e.stage = Exchange::Stage::Body;  // no body: straight to the handler
+        return MHD_YES;
+    }
+    std::unique_lock<std::mutex> lock(s.bodyMutex_);
+    if (s.bodyReaders_ < s.limits_.maxBodyConnections) {
+        ++s.bodyReaders_;
+        lock.unlock();
+        return startBody(s, c, e);
+    }
+    // Its turn comes when a body before it is in; only so many wait, so that pages always
+    // find room among the connections.
+    const int mayWait = s.limits_.maxConnections - s.limits_.maxBodyConnections - kRoomForPages;
+    if (static_cast<int>(s.bodyWaiters_.size()) < mayWait && !s.stopping_) {
+        e.stage = Exchange::Stage::WaitingForBody;
+        s.bodyWaiters_.push_back({c, &e});
+        MHD_suspend_connection(c);
+        return MHD_YES;
+    }
+    lock.unlock();
+    e.response = Response{};
+    e.response.status = 503;
+    e.response.headers["Retry-After"] = "10";
+    e.response.headers["Connection"] = "close";
+    e.response.body = "Error: too many uploads at once; try again shortly";
+    return answer(s, c, e);
+}
+
+MHD_Result HttpServer::Callbacks::startBody(HttpServer& s, MHD_Connection* c, Exchange& e) {
+    e.readsBody = true;
+    if (e.chunked || e.expected > s.limits_.inMemoryBodyBytes) {
+        e.spool = std::make_shared<SpooledBody>();
+        e.spool->fd = unnamedFile(s.limits_.spoolDir);
+        if (e.spool->fd < 0) {
+            e.stage = Exchange::Stage::Answering;
             e.response = Response{};
-            e.response.status = 503;
-            e.response.headers["Retry-After"] = "10";
+            e.response.status = 500;
+            e.response.body = "Error: the request could not be stored";
             e.response.headers["Connection"] = "close";
-            e.response.body = "Error: too many uploads at once; try again shortly";
             return answer(s, c, e);
         }
-        e.readsBody = true;
-        if (counts.chunked || e.expected > s.limits_.inMemoryBodyBytes) {
-            e.spool = std::make_shared<SpooledBody>();
-            e.spool->fd = unnamedFile(s.limits_.spoolDir);
-            if (e.spool->fd < 0) {
-                return refuse(500, "Error: the request could not be stored");
-            }
-        } else {
-            e.memory = std::make_shared<std::string>();
-            e.memory->reserve(e.expected);
-        }
+    } else {
+        e.memory = std::make_shared<std::string>();
+        e.memory->reserve(e.expected);
     }
-    if (withBody) {
-        // A body that stops coming for the grace falls below any rate: cut then, for the
-        // rate itself is checked as bytes come.
-        MHD_set_connection_option(
-            c, MHD_CONNECTION_OPTION_TIMEOUT,
-            static_cast<unsigned>(
-                std::max(1, std::min(s.limits_.bodyGraceSeconds, s.limits_.readTimeoutMs / 1000))));
-    }
+    // A body that stops coming for the grace falls below any rate: cut then, for the
+    // rate itself is checked as bytes come.
+    MHD_set_connection_option(
+        c, MHD_CONNECTION_OPTION_TIMEOUT,
+        static_cast<unsigned>(
+            std::max(1, std::min(s.limits_.bodyGraceSeconds, s.limits_.readTimeoutMs / 1000))));
     e.bodyStart = Clock::now();
     e.stage = Exchange::Stage::Body;
     return MHD_YES;
+}
+
+void HttpServer::Callbacks::releaseBody(HttpServer& s, Exchange& e) {
+    if (!e.readsBody) {
+        return;
+    }
+    e.readsBody = false;
+    std::lock_guard<std::mutex> lock(s.bodyMutex_);
+    if (s.bodyWaiters_.empty()) {
+        --s.bodyReaders_;
+        return;
+    }
+    // The share goes to the longest waiting, which reads its body once resumed.
+    const auto [connection, waiting] = s.bodyWaiters_.front();
+    s.bodyWaiters_.pop_front();
+    waiting->stage = Exchange::Stage::BodyGranted;
+    MHD_resume_connection(connection);
 }
 
 MHD_Result HttpServer::Callbacks::body(HttpServer& s, MHD_Connection*, Exchange& e,
@@ -357,10 +412,7 @@ MHD_Result HttpServer::Callbacks::body(HttpServer& s, MHD_Connection*, Exchange&
 }
 
 MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exchange& e) {
-    if (e.readsBody) {
-        --s.bodyReaders_;  // its share is for reading; the answer is quick
-        e.readsBody = false;
-    }
+    releaseBody(s, e);  // its share is for reading; the answer is quick
     if (e.notStored) {
         e.response = Response{};
         e.response.status = 500;
@@ -386,6 +438,19 @@ MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exc
         }
         e.request.bodyStorage = e.spool;
     }
+    // Answered on the spot, on the server's own thread, unless the handler may wait on
+    // others (a test's hook on uploads): then on a thread of its own while its
+    // connection waits; so is any answer that is to stall, for its stall.
+    std::optional<Response> now;
+    const bool withBody = !e.request.body.empty() || e.spool;
+    if (!(withBody && s.limits_.uploadHandlersMayWait)) {
+        now = s.handler_(e.request);
+        if (now->stallSeconds == 0) {
+            e.response = std::move(*now);
+            e.stage = Exchange::Stage::Answering;
+            return answer(s, c, e);
+        }
+    }
     e.stage = Exchange::Stage::Handling;
     {
         std::lock_guard<std::mutex> lock(s.handlersMutex_);
@@ -393,8 +458,8 @@ MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exc
     }
     MHD_suspend_connection(c);
     try {
-        std::thread([&s, c, &e] {
-            Response response = s.handler_(e.request);
+        std::thread([&s, c, &e, now = std::move(now)]() mutable {
+            Response response = now ? std::move(*now) : s.handler_(e.request);
             for (int waited = 0; waited < response.stallSeconds * 10 && !s.stopping_; ++waited) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
@@ -586,9 +651,7 @@ void HttpServer::Callbacks::completed(void* cls, MHD_Connection*, void** context
     if (e == nullptr) {
         return;
     }
-    if (e->readsBody) {
-        --s.bodyReaders_;
-    }
+    releaseBody(s, *e);
     if (s.logger_ && !e->request.method.empty()) {
         if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK && !e->answered) {
             e->response = Response{};
@@ -760,7 +823,9 @@ bool HttpServer::start(const std::string& address, int port,
     }
     // A write to a client gone must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+    // poll(), not epoll: with libmicrohttpd 0.9.75's edge-triggered epoll, a client that
+    // half-closes while its request is handled is only let go at its time-out.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME |
                      MHD_USE_ERROR_LOG;
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Callbacks::log), this},
@@ -807,7 +872,16 @@ void HttpServer::stop() {
         return;
     }
     {
-        // Every handler's connection is resumed before the daemon goes.
+        // Every waiting upload's connection is resumed, to be closed, and every handler's,
+        // before the daemon goes.
+        std::lock_guard<std::mutex> lock(bodyMutex_);
+        for (const auto& [connection, waiting] : bodyWaiters_) {
+            (void)waiting;
+            MHD_resume_connection(connection);
+        }
+        bodyWaiters_.clear();
+    }
+    {
         std::unique_lock<std::mutex> lock(handlersMutex_);
         handlersDone_.wait(lock, [this] { return handlersRunning_ == 0; });
     }

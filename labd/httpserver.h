@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace labd {
 
@@ -61,8 +63,9 @@ struct Response {
 
 // Limits of what a client may make the server hold.
 struct ServerLimits {
-    // Connections served at once; more wait in the listen backlog.
-    int maxConnections = 64;
+    // Connections served at once; more wait in the listen backlog. They cost no thread:
+    // an idle or slow one holds some 128 KB.
+    int maxConnections = 256;
     // Connections one client address may hold at once; more are refused at once, so that
     // one address cannot take the room of everybody else.
     int maxConnectionsPerAddress = 16;
@@ -77,9 +80,10 @@ struct ServerLimits {
     // client trickling a few bytes a second is cut off in seconds, not hours.
     int bodyGraceSeconds = 10;
     size_t minBodyBytesPerSecond = 1024;
-    // Connections that may send a body at once; the rest of maxConnections stay for
-    // requests without one (a page, a photo), so slow uploads never lock those out. A
-    // body past it is answered 503 from its head.
+    // Connections that may send a body at once; the next wait for their turn before
+    // theirs is read, as long as 16 of maxConnections stay for requests without one (a
+    // page, a photo), so that slow uploads never lock those out; past that a body is
+    // answered 503 from its head.
     int maxBodyConnections = 48;
     // A client may keep its connection for more requests (HTTP/1.1, or HTTP/1.0 with
     // "Connection: keep-alive"): this many at most, each next one starting within
@@ -87,6 +91,9 @@ struct ServerLimits {
     // idle kept connections give their room to new clients.
     int maxRequestsPerConnection = 100;
     int keepAliveSeconds = 15;
+    // Whether the handler of a request with a body may wait on other requests (a test's
+    // hook): it then runs on a thread of its own, not on the server's few.
+    bool uploadHandlersMayWait = false;
     // Bodies larger than this go to an unnamed file in spoolDir (the system's temporary
     // folder when empty) instead of memory.
     size_t inMemoryBodyBytes = 256 * 1024;
@@ -105,8 +112,9 @@ struct ServerAuth {
 // labd's HTTP/1.1 server on libmicrohttpd: event-driven (a slow client holds no thread),
 // over TLS through GnuTLS when given a certificate (TLS 1.3, and TLS 1.2 with ECDHE and
 // AEAD suites only; Strict-Transport-Security on every answer), within the limits
-// above. Each request's handler runs on a thread of its own while its connection waits,
-// so that a handler that waits (a test's hook, a stall) holds up no other client.
+// above, on a few threads of its own (as many as cores), which answer each request as
+// it is in; a stall, and a handler that may wait on others (see uploadHandlersMayWait),
+// go on a thread of their own while the connection waits, holding up no other client.
 class HttpServer {
 public:
     using Handler = std::function<Response(const Request&)>;
@@ -150,7 +158,10 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> openConnections_{0};
     std::atomic<int> connectionsAccepted_{0};
-    std::atomic<int> bodyReaders_{0};
+    // Bodies being read, and requests waiting for their turn to send theirs.
+    std::mutex bodyMutex_;
+    int bodyReaders_ = 0;
+    std::deque<std::pair<struct MHD_Connection*, Exchange*>> bodyWaiters_;
     // Handlers running on their threads; stop() waits until none is left.
     std::mutex handlersMutex_;
     std::condition_variable handlersDone_;

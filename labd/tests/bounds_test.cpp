@@ -197,7 +197,9 @@ TEST(LabdBounds, ATrickledTlsHandshakeIsCutAtItsDeadline) {
     }
     ::close(fd);
     EXPECT_TRUE(cut);
-    EXPECT_LT(timer.elapsed(), 6000);
+    // The deadline, the next byte that finds it passed, and this loop's own step; the
+    // eleven bytes would take 16.5 s.
+    EXPECT_LT(timer.elapsed(), 8000);
 }
 
 // Idle kept connections give their room: once the server is three quarters full, an

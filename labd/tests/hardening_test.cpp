@@ -385,7 +385,17 @@ TEST(LabdHardening, ResourceExhaustionIsWaitedOutNotSpunOn) {
     for (const int fd : idle) {
         ::close(fd);
     }
-    EXPECT_EQ(bodyOf(get(labd.port(), kFormats)).substr(3, 4), "9x13");
+    // Served again once they are released: the descriptors come back as labd sees the
+    // closes, within a moment.
+    std::string formats;
+    for (int tries = 0; tries < 30 && formats.size() < 8; ++tries) {
+        formats = bodyOf(get(labd.port(), kFormats));
+        if (formats.size() < 8) {
+            QThread::msleep(100);
+        }
+    }
+    ASSERT_GE(formats.size(), 8u);
+    EXPECT_EQ(formats.substr(3, 4), "9x13");
 
     LabdProcess capped("-n 1024");
     ASSERT_NE(capped.port(), 0);

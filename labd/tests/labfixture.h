@@ -31,6 +31,7 @@ public:
         ok_ = service_->open(&error);
         ServerLimits limits = serverLimits;
         limits.spoolDir = options.dataDir;
+        limits.uploadHandlersMayWait = static_cast<bool>(options.beforeUpload);
         server_ = std::make_unique<HttpServer>(
             [this](const Request& r) { return service_->handle(r); }, nullptr, limits);
         if (!tls.certificateFile.empty()) {
