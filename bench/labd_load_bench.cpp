@@ -5,7 +5,8 @@
 // parts each. labd runs as its own process.
 // Each client sends its photo again and again under one file number, so the lab keeps
 // one photo a client and the disk does not fill.
-//   build-bench/bench/labd_load_bench LABD [SECONDS]
+//   build-bench/bench/labd_load_bench LABD [SECONDS] [formats|upload]
+// The third argument measures that kind alone, at every load (for a profiler).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -146,10 +147,11 @@ long peakKilobytes(pid_t pid) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: labd_load_bench LABD [SECONDS]\n");
+        std::fprintf(stderr, "usage: labd_load_bench LABD [SECONDS] [formats|upload]\n");
         return 2;
     }
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    const std::string only = argc > 3 ? argv[3] : "";
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("labd-load-" + std::to_string(::getpid()));
     std::filesystem::create_directories(data);
@@ -191,6 +193,9 @@ int main(int argc, char** argv) {
     const std::string picture = megabytePicture();
     std::printf("%-8s %11s %9s %9s %9s\n", "kind", "connections", "req/s", "p99 ms", "failures");
     for (const bool uploads : {false, true}) {
+        if (!only.empty() && only != (uploads ? "upload" : "formats")) {
+            continue;
+        }
         for (const int connections : {1, 8, 32, 128}) {
             std::mutex mutex;
             std::vector<double> latencies;

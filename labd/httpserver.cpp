@@ -1,5 +1,7 @@
 #include "labd/httpserver.h"
 
+#include "labd/bodybuffers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gnutls/gnutls.h>
@@ -44,17 +46,29 @@ constexpr int kRoomForPages = 16;
 // How long a Digest nonce is good for.
 constexpr unsigned kNonceSeconds = 300;
 
-// A body's file, unnamed and mapped; unmapped and closed with the last request using it.
-struct SpooledBody {
+// A request's body where it is kept as it comes: a buffer in memory, or an unnamed file
+// mapped once the body is whole. Either goes back with the last request using it.
+struct BodyStore {
+    BodyBuffers::Lease memory;
     int fd = -1;
-    void* map = MAP_FAILED;
-    size_t size = 0;
-    ~SpooledBody() {
+    void* map = MAP_FAILED;  // the file's mapping
+    size_t mapped = 0;
+    // The server's count of bytes held in memory, and this body's part in it.
+    std::atomic<size_t>* inMemory = nullptr;
+    size_t counted = 0;
+
+    BodyStore() = default;
+    BodyStore(const BodyStore&) = delete;
+    BodyStore& operator=(const BodyStore&) = delete;
+    ~BodyStore() {
         if (map != MAP_FAILED) {
-            ::munmap(map, size);
+            ::munmap(map, mapped);
         }
         if (fd >= 0) {
             ::close(fd);
+        }
+        if (inMemory != nullptr) {
+            *inMemory -= counted;
         }
     }
 };
@@ -115,9 +129,8 @@ struct HttpServer::Exchange {
     Stage stage = Stage::Head;
     Request request;
     Response response;
-    // The body: in memory, or spooled to a file.
-    std::shared_ptr<std::string> memory;
-    std::shared_ptr<SpooledBody> spool;
+    // The body, in memory or in a file.
+    std::shared_ptr<BodyStore> body;
     size_t expected = 0;  // the announced length; 0 for a body in chunks
     size_t received = 0;
     bool chunked = false;
@@ -344,20 +357,29 @@ MHD_Result HttpServer::Callbacks::head(HttpServer& s, MHD_Connection* c, Exchang
 
 MHD_Result HttpServer::Callbacks::startBody(HttpServer& s, MHD_Connection* c, Exchange& e) {
     e.readsBody = true;
-    if (e.chunked || e.expected > s.limits_.inMemoryBodyBytes) {
-        e.spool = std::make_shared<SpooledBody>();
-        e.spool->fd = unnamedFile(s.limits_.spoolDir);
-        if (e.spool->fd < 0) {
-            e.stage = Exchange::Stage::Answering;
-            e.response = Response{};
-            e.response.status = 500;
-            e.response.body = "Error: the request could not be stored";
-            e.response.headers["Connection"] = "close";
-            return answer(s, c, e);
-        }
+    e.body = std::make_shared<BodyStore>();
+    // In memory while the bodies there stay within their share; a larger body, one in
+    // chunks (of no known length) or one past the share goes to the disk.
+    const bool small = !e.chunked && e.expected <= s.limits_.inMemoryBodyBytes;
+    if (small && s.inMemory_.fetch_add(e.expected) + e.expected <= s.limits_.inMemoryBodiesBytes) {
+        e.body->inMemory = &s.inMemory_;
+        e.body->counted = e.expected;
+        e.body->memory = s.bodyBuffers_->take(e.expected);
+        e.notStored = e.body->memory == nullptr;
     } else {
-        e.memory = std::make_shared<std::string>();
-        e.memory->reserve(e.expected);
+        if (small) {
+            s.inMemory_ -= e.expected;
+        }
+        e.body->fd = unnamedFile(s.limits_.spoolDir);
+        e.notStored = e.body->fd < 0;
+    }
+    if (e.notStored) {
+        e.stage = Exchange::Stage::Answering;
+        e.response = Response{};
+        e.response.status = 500;
+        e.response.body = "Error: the request could not be stored";
+        e.response.headers["Connection"] = "close";
+        return answer(s, c, e);
     }
     // A body that stops coming for the grace falls below any rate: cut then, for the
     // rate itself is checked as bytes come.
@@ -395,9 +417,14 @@ MHD_Result HttpServer::Callbacks::body(HttpServer& s, MHD_Connection*, Exchange&
         return MHD_NO;  // a body in chunks past the largest
     }
     if (!e.notStored) {
-        e.notStored = e.memory  ? (e.memory->append(data, got), false)
-                      : e.spool ? !writeAll(e.spool->fd, data, got)
-                                : true;
+        BodyStore& store = *e.body;
+        if (store.fd >= 0) {
+            e.notStored = !writeAll(store.fd, data, got);
+        } else if (e.received + got <= store.counted) {
+            std::memcpy(store.memory->data + e.received, data, got);
+        } else {
+            e.notStored = true;  // more than its length: libmicrohttpd lets none through
+        }
     }
     e.received += got;
     // The least rate, after the grace: a trickle is cut off.
@@ -420,29 +447,31 @@ MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exc
         e.stage = Exchange::Stage::Answering;
         return answer(s, c, e);
     }
-    if (e.memory) {
-        e.request.body = *e.memory;
-        e.request.bodyStorage = e.memory;
-    } else if (e.spool) {
-        e.spool->size = e.received;
-        if (e.received > 0) {
-            e.spool->map = ::mmap(nullptr, e.received, PROT_READ, MAP_PRIVATE, e.spool->fd, 0);
-            if (e.spool->map == MAP_FAILED) {
+    if (e.body) {
+        BodyStore& store = *e.body;
+        const char* bytes = store.memory ? store.memory->data : nullptr;
+        if (store.fd >= 0 && e.received > 0) {
+            store.mapped = e.received;
+            store.map = ::mmap(nullptr, e.received, PROT_READ, MAP_PRIVATE, store.fd, 0);
+            if (store.map == MAP_FAILED) {
                 e.response = Response{};
                 e.response.status = 500;
                 e.response.body = "Error: the request could not be stored";
                 e.stage = Exchange::Stage::Answering;
                 return answer(s, c, e);
             }
-            e.request.body = std::string_view(static_cast<const char*>(e.spool->map), e.received);
+            bytes = static_cast<const char*>(store.map);
         }
-        e.request.bodyStorage = e.spool;
+        if (e.received > 0) {
+            e.request.body = std::string_view(bytes, e.received);
+        }
+        e.request.bodyStorage = e.body;
     }
     // Answered on the spot, on the server's own thread, unless the handler may wait on
     // others (a test's hook on uploads): then on a thread of its own while its
     // connection waits; so is any answer that is to stall, for its stall.
     std::optional<Response> now;
-    const bool withBody = !e.request.body.empty() || e.spool;
+    const bool withBody = e.body != nullptr;
     if (!(withBody && s.limits_.uploadHandlersMayWait)) {
         now = s.handler_(e.request);
         if (now->stallSeconds == 0) {
@@ -791,7 +820,10 @@ std::string escapedForLog(std::string_view text) {
 }
 
 HttpServer::HttpServer(Handler handler, Logger logger, ServerLimits limits)
-    : handler_(std::move(handler)), logger_(std::move(logger)), limits_(std::move(limits)) {
+    : handler_(std::move(handler)),
+      logger_(std::move(logger)),
+      limits_(std::move(limits)),
+      bodyBuffers_(BodyBuffers::create(limits_.keptBodyBytes)) {
     std::random_device random;
     for (int i = 0; i < 32; ++i) {
         nonceSeed_ += static_cast<char>(random());

@@ -13,6 +13,9 @@
 #include <vector>
 
 struct MHD_Daemon;
+namespace labd {
+class BodyBuffers;
+}
 struct MHD_Connection;
 
 namespace labd {
@@ -94,9 +97,15 @@ struct ServerLimits {
     // Whether the handler of a request with a body may wait on other requests (a test's
     // hook): it then runs on a thread of its own, not on the server's few.
     bool uploadHandlersMayWait = false;
-    // Bodies larger than this go to an unnamed file in spoolDir (the system's temporary
-    // folder when empty) instead of memory.
-    size_t inMemoryBodyBytes = 256 * 1024;
+    // A body up to inMemoryBodyBytes (a print's JPEG of any format) is held in memory
+    // while all so held stay within inMemoryBodiesBytes; a larger one, one past that
+    // share, or one in chunks goes to an unnamed file in spoolDir (the system's temporary
+    // folder when empty). Memory is the faster by far: a file costs the disk its blocks
+    // and their release.
+    size_t inMemoryBodyBytes = 4 * 1024 * 1024;
+    size_t inMemoryBodiesBytes = 64 * 1024 * 1024;
+    // Memory of bodies done that is kept for the next ones instead of given back.
+    size_t keptBodyBytes = 16 * 1024 * 1024;
     std::string spoolDir;
 };
 
@@ -140,6 +149,8 @@ public:
     const std::string& errorString() const { return error_; }
     // Connections accepted since the start (a kept connection counts once).
     int connectionsAccepted() const { return connectionsAccepted_; }
+    // Bytes of the bodies being read or handled that are held in memory.
+    size_t bodyBytesInMemory() const { return inMemory_; }
 
     // libmicrohttpd's callbacks reach the server through these.
     struct Exchange;
@@ -162,6 +173,9 @@ private:
     std::mutex bodyMutex_;
     int bodyReaders_ = 0;
     std::deque<std::pair<struct MHD_Connection*, Exchange*>> bodyWaiters_;
+    // Bytes of bodies held in memory (see inMemoryBodiesBytes), and their buffers.
+    std::atomic<size_t> inMemory_{0};
+    std::shared_ptr<BodyBuffers> bodyBuffers_;
     // Handlers running on their threads; stop() waits until none is left.
     std::mutex handlersMutex_;
     std::condition_variable handlersDone_;
