@@ -149,6 +149,8 @@ public:
     const std::string& errorString() const { return error_; }
     // Connections accepted since the start (a kept connection counts once).
     int connectionsAccepted() const { return connectionsAccepted_; }
+    // Connections open now (one whose handler runs counts until it is answered).
+    int openConnections() const { return openConnections_; }
     // Bytes of the bodies being read or handled that are held in memory.
     size_t bodyBytesInMemory() const { return inMemory_; }
 

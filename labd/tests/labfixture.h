@@ -58,6 +58,7 @@ public:
     }
     int requests(const std::string& step) { return service_->requests(step); }
     int connectionsAccepted() const { return server_->connectionsAccepted(); }
+    int openConnections() const { return server_->openConnections(); }
 
 private:
     QTemporaryDir dir_;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -236,6 +238,14 @@ TEST_F(SendCommand, AKilledSendContinuesIntoItsSession) {
         }
         killed.process.kill();
         ASSERT_TRUE(killed.process.waitForFinished(10000));
+        // The killed send's other requests whose bodies were in are handled all the same:
+        // they belong to it, not to the send that continues. Only the held one stays.
+        QElapsedTimer settling;
+        settling.start();
+        while (lab.openConnections() > 1 && settling.elapsed() < 10000) {
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(lab.openConnections(), 1);
         {
             const std::lock_guard<std::mutex> held(lock);
             released = true;
