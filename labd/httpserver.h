@@ -67,7 +67,7 @@ struct Response {
 // Limits of what a client may make the server hold.
 struct ServerLimits {
     // Connections served at once; more wait in the listen backlog. They cost no thread:
-    // an idle or slow one holds some 128 KB.
+    // an idle or slow one holds its 32 KB pool.
     int maxConnections = 256;
     // Connections one client address may hold at once; more are refused at once, so that
     // one address cannot take the room of everybody else.
