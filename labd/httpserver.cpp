@@ -158,6 +158,9 @@ struct HttpServer::Callbacks {
                            size_t* size);
     static MHD_Result dispatch(HttpServer& s, MHD_Connection* c, Exchange& e);
     static MHD_Result startBody(HttpServer& s, MHD_Connection* c, Exchange& e);
+    // The answer to a body that could not be kept (closing the connection when its body
+    // is left unread).
+    static MHD_Result notStored(HttpServer& s, MHD_Connection* c, Exchange& e, bool close);
     // Gives up a body reader's share, to the first waiting when one is.
     static void releaseBody(HttpServer& s, Exchange& e);
     static MHD_Result answer(HttpServer& s, MHD_Connection* c, Exchange& e);
@@ -374,12 +377,7 @@ MHD_Result HttpServer::Callbacks::startBody(HttpServer& s, MHD_Connection* c, Ex
         e.notStored = e.body->fd < 0;
     }
     if (e.notStored) {
-        e.stage = Exchange::Stage::Answering;
-        e.response = Response{};
-        e.response.status = 500;
-        e.response.body = "Error: the request could not be stored";
-        e.response.headers["Connection"] = "close";
-        return answer(s, c, e);
+        return notStored(s, c, e, true);
     }
     // A body that stops coming for the grace falls below any rate: cut then, for the
     // rate itself is checked as bytes come.
@@ -390,6 +388,18 @@ MHD_Result HttpServer::Callbacks::startBody(HttpServer& s, MHD_Connection* c, Ex
     e.bodyStart = Clock::now();
     e.stage = Exchange::Stage::Body;
     return MHD_YES;
+}
+
+MHD_Result HttpServer::Callbacks::notStored(HttpServer& s, MHD_Connection* c, Exchange& e,
+                                            bool close) {
+    e.stage = Exchange::Stage::Answering;
+    e.response = Response{};
+    e.response.status = 500;
+    e.response.body = "Error: the request could not be stored";
+    if (close) {
+        e.response.headers["Connection"] = "close";  // its body is not read
+    }
+    return answer(s, c, e);
 }
 
 void HttpServer::Callbacks::releaseBody(HttpServer& s, Exchange& e) {
@@ -441,11 +451,7 @@ MHD_Result HttpServer::Callbacks::body(HttpServer& s, MHD_Connection*, Exchange&
 MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exchange& e) {
     releaseBody(s, e);  // its share is for reading; the answer is quick
     if (e.notStored) {
-        e.response = Response{};
-        e.response.status = 500;
-        e.response.body = "Error: the request could not be stored";
-        e.stage = Exchange::Stage::Answering;
-        return answer(s, c, e);
+        return notStored(s, c, e, false);
     }
     if (e.body) {
         BodyStore& store = *e.body;
@@ -454,11 +460,7 @@ MHD_Result HttpServer::Callbacks::dispatch(HttpServer& s, MHD_Connection* c, Exc
             store.mapped = e.received;
             store.map = ::mmap(nullptr, e.received, PROT_READ, MAP_PRIVATE, store.fd, 0);
             if (store.map == MAP_FAILED) {
-                e.response = Response{};
-                e.response.status = 500;
-                e.response.body = "Error: the request could not be stored";
-                e.stage = Exchange::Stage::Answering;
-                return answer(s, c, e);
+                return notStored(s, c, e, false);
             }
             bytes = static_cast<const char*>(store.map);
         }

@@ -1,7 +1,5 @@
 // Where labd keeps a request's body while it comes: in memory within a share, else on
 // disk; and the buffers it keeps for the next bodies.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,8 +13,11 @@
 
 #include "labd/bodybuffers.h"
 #include "labd/httpserver.h"
+#include "labd/tests/loopback.h"
 
 namespace {
+
+using labd::testing::connectTo;
 
 TEST(BodyBuffers, AGivenBackBufferServesTheNextBodyThatFitsAndTheKeptAreBounded) {
     auto pool = labd::BodyBuffers::create(2 * 1024 * 1024);
@@ -77,21 +78,6 @@ struct EchoServer {
 
 std::string digestOf(const std::string& body) {
     return std::to_string(body.size()) + " " + std::to_string(std::hash<std::string>()(body));
-}
-
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval wait{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return fd;
 }
 
 void sendAll(int fd, const std::string& bytes) {

@@ -26,9 +26,12 @@
 #include "labd/httpserver.h"
 #include "labd/store.h"
 #include "labd/tests/labfixture.h"
+#include "labd/tests/loopback.h"
 #include "labd/tests/uploadbody.h"
 
 namespace {
+
+using labd::testing::connectTo;
 
 using labd::testing::Lab;
 namespace fs = std::filesystem;
@@ -36,22 +39,6 @@ namespace fs = std::filesystem;
 const std::string kSession = "/index.php?option=com_photoprint&step=session";
 const std::string kFormats = "/index.php?option=com_photoprint&step=format";
 const std::string kUpload = "/index.php?option=com_photoprint&step=uploadprogs";
-
-// A connection to 127.0.0.1:port; -1 when none can be made.
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval wait{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return fd;
-}
 
 // Sends raw bytes, half-closes (unless keepOpen), and reads the whole answer.
 std::string talk(int port, const std::string& bytes, bool halfClose = true) {
